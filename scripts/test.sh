@@ -1,0 +1,25 @@
+#!/bin/bash
+# Builds everything and runs every test: the Windows build under Wine, then the native build of the
+# system-free code with sanitizers and its bounded fuzz runs. Works on a fresh Debian machine.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+bash scripts/setup.sh
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+source scripts/wine-prefix.sh
+start_wineserver
+status=0
+ctest --preset windows || status=$?
+
+if [ -f native/CMakeLists.txt ]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native
+  ctest --preset native || status=$?
+  if [ -x scripts/fuzz.sh ]; then
+    bash scripts/fuzz.sh "${KESTROVA_FUZZ_SECONDS:-30}" || status=$?
+  fi
+fi
+exit $status

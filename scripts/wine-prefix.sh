@@ -1,0 +1,23 @@
+# Sourced by the scripts that run Windows programs: creates the build tree's Wine prefix on first
+# use and keeps one persistent wineserver for the run (a Wine start then takes well under a second).
+# The wineserver must not hold the caller's output open, or CI waits for it forever: all three of
+# its standard streams go to /dev/null, and stop_wineserver ends it.
+export KESTROVA_WINEPREFIX="${KESTROVA_WINEPREFIX:-$repo/build/wineprefix}"
+export WINEPREFIX="$KESTROVA_WINEPREFIX"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+start_wineserver() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating the prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1 &
+  trap stop_wineserver EXIT
+}
+
+stop_wineserver() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+}
