@@ -1,9 +1,16 @@
 #pragma once
-// The plug-in's log: one logger "Global" on the file <Documents>\My Games\Starfield\SFSE\Logs\
-// <plug-in name>.log (emptied at each start) and the debugger output.
+// The plug-in's log: one logger "Global" on the file
+//   <Documents>\My Games\Starfield\SFSE\Logs\<plug-in name>.log
+// (emptied at each start) and the debugger output.
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include <spdlog/common.h>
+
+#include "diag/DebuggerSink.h"
 
 namespace diag {
 
@@ -12,12 +19,42 @@ namespace diag {
 // with the debugger output alone. Never throws.
 void SetUpLog() noexcept;
 
+namespace detail {
+
+// The file sink of the log, or, when there is none, why not (a text for the log).
+struct LogFile {
+    spdlog::sink_ptr sink;
+    std::string failure;
+};
+
+// Opens a_folder\a_fileName for the log, emptied, creating missing folders. a_fileName is used
+// byte for byte; the folder is handed to the file sink in the ANSI code page. Fails, with the
+// reason, when the folder has no ANSI spelling or the file cannot be opened. Never throws.
+[[nodiscard]] LogFile OpenLogFile(const std::filesystem::path& a_folder,
+                                  std::string_view a_fileName) noexcept;
+
+// Makes the logger "Global" (level info, flushed at info) the default logger, with a_file's sink
+// if it has one and then the debugger sink on a_debugger, and puts the line format on every
+// registered logger. A failure of a_file is then logged once. Never throws.
+void InstallLogger(LogFile a_file, DebuggerOutput a_debugger) noexcept;
+
+// The Documents known folder query (SHGetKnownFolderPath with no flags and no token, which hands
+// out a string to be freed whatever the result) and the release of that string (CoTaskMemFree).
+struct KnownFolderQuery {
+    long (*documents)(wchar_t** a_path) noexcept;
+    void (*release)(void* a_memory) noexcept;
+};
+
+// log_directory on a given query.
+[[nodiscard]] std::optional<std::filesystem::path> LogDirectory(const KnownFolderQuery& a_query);
+
+}  // namespace detail
 }  // namespace diag
 
 namespace SFSE::log {
 
-// <Documents>\My Games\Starfield\SFSE\Logs, or nothing (logged) when the Documents folder is
-// unknown.
+// <Documents>\My Games\Starfield\SFSE\Logs, or nothing (logged as "failed to get known folder
+// path") when the Documents folder is unknown. May throw std::bad_alloc.
 std::optional<std::filesystem::path> log_directory();
 
 }  // namespace SFSE::log

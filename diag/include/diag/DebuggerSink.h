@@ -1,0 +1,47 @@
+#pragma once
+// The log's second sink: every entry also goes to the debugger output, but only while a debugger
+// is attached. The sink itself needs no operating system; the system's calls come in through
+// DebuggerOutput.
+
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+
+namespace diag {
+
+// The two system calls of the debugger output (IsDebuggerPresent, OutputDebugStringA), as a seam.
+struct DebuggerOutput {
+    bool (*isAttached)() noexcept;
+    // Receives one formatted entry, NUL-terminated.
+    void (*write)(const char* a_line) noexcept;
+};
+
+// The system's debugger output. Defined with the Windows build only.
+[[nodiscard]] DebuggerOutput SystemDebuggerOutput() noexcept;
+
+// A mutex-guarded sink that asks for a debugger before every entry and formats and writes the entry
+// only when one is attached. Both members of a_output must be non-null.
+class DebuggerSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit DebuggerSink(DebuggerOutput a_output) noexcept : output_(a_output) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& a_msg) override
+    {
+        // Asked for every entry: a debugger may attach or leave at any time.
+        if (!output_.isAttached()) {
+            return;
+        }
+        spdlog::memory_buf_t line;
+        formatter_->format(a_msg, line);
+        line.push_back('\0');
+        output_.write(line.data());
+    }
+
+    void flush_() override {}
+
+private:
+    DebuggerOutput output_;
+};
+
+}  // namespace diag

@@ -1,0 +1,78 @@
+#include "SFSE/API.h"
+
+#include <mutex>
+
+#include "REL/Module.h"
+#include "diag/Fatal.h"
+#include "diag/Log.h"
+#include "diag/LogSetup.h"
+
+namespace SFSE {
+namespace {
+
+// What Init stores: written once under the lock, read afterwards without it (Init runs on the
+// loading thread before any callback of the plug-in can run).
+struct StoredInterfaces {
+    PluginHandle pluginHandle{kInvalidPluginHandle};
+    const MessagingInterface* messaging{nullptr};
+    const TrampolineInterface* trampoline{nullptr};
+    const PapyrusInterface* papyrus{nullptr};
+    const MenuInterface* menu{nullptr};
+    const TaskInterface* task{nullptr};
+};
+
+StoredInterfaces g_interfaces;
+std::mutex g_storeLock;
+bool g_stored = false;
+
+// The interface of a_id, null when the loader has none. One whose version is above a_bound is
+// newer than the declarations here: logged, and used all the same.
+template <class Interface>
+const Interface* QueryInterface(const LoadInterface& a_loadInterface, InterfaceID a_id)
+{
+    if (a_loadInterface.QueryInterface == nullptr) {
+        return nullptr;
+    }
+    const auto* found = static_cast<const Interface*>(
+        a_loadInterface.QueryInterface(static_cast<std::uint32_t>(a_id)));
+    if (found != nullptr && found->interfaceVersion > Interface::kVersion) {
+        diag::warn("interface definition is out of date");
+    }
+    return found;
+}
+
+}  // namespace
+
+void Init(const LoadInterface* a_loadInterface)
+{
+    if (a_loadInterface == nullptr) {
+        diag::report_fatal("interface is null");
+    }
+
+    diag::SetUpLog();
+    // The game module is looked up now, so that a game it cannot find is reported at load.
+    static_cast<void>(REL::Module::get());
+
+    const std::lock_guard lock(g_storeLock);
+    if (g_stored) {
+        return;
+    }
+    g_interfaces.pluginHandle = a_loadInterface->GetPluginHandle != nullptr
+                                    ? a_loadInterface->GetPluginHandle()
+                                    : kInvalidPluginHandle;
+    g_interfaces.messaging = QueryInterface<MessagingInterface>(*a_loadInterface, InterfaceID::kMessaging);
+    g_interfaces.trampoline = QueryInterface<TrampolineInterface>(*a_loadInterface, InterfaceID::kTrampoline);
+    g_interfaces.papyrus = QueryInterface<PapyrusInterface>(*a_loadInterface, InterfaceID::kPapyrus);
+    g_interfaces.menu = QueryInterface<MenuInterface>(*a_loadInterface, InterfaceID::kMenu);
+    g_interfaces.task = QueryInterface<TaskInterface>(*a_loadInterface, InterfaceID::kTask);
+    g_stored = true;
+}
+
+PluginHandle GetPluginHandle() noexcept { return g_interfaces.pluginHandle; }
+const MessagingInterface* GetMessagingInterface() noexcept { return g_interfaces.messaging; }
+const TrampolineInterface* GetTrampolineInterface() noexcept { return g_interfaces.trampoline; }
+const PapyrusInterface* GetPapyrusInterface() noexcept { return g_interfaces.papyrus; }
+const MenuInterface* GetMenuInterface() noexcept { return g_interfaces.menu; }
+const TaskInterface* GetTaskInterface() noexcept { return g_interfaces.task; }
+
+}  // namespace SFSE

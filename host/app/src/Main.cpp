@@ -1,0 +1,26 @@
+// Starfield.exe: the stand-in host. Everything happens in RunHost; this only reads the options.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        const hostapp::ParsedOptions parsed = hostapp::ParseHostOptions(arguments);
+        if (!parsed.options) {
+            std::fprintf(stderr, "host: error: %s\n%s", parsed.error.c_str(), hostapp::UsageText().data());
+            return hostapp::kExitBadScenario;
+        }
+        if (parsed.options->help) {
+            std::fputs(hostapp::UsageText().data(), stdout);
+            return hostapp::kExitDone;
+        }
+        return hostapp::RunHost(*parsed.options);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "host: error: %s\n", failure.what());
+        return hostapp::kExitSetUpFailed;
+    }
+}

@@ -1,0 +1,215 @@
+#pragma once
+// The game's side of the stand-in host: a small, faithful game world that the plug-in reaches
+// through the address library, exactly as in the game. It owns the event sources, the UI object,
+// the menus with their movies, the game string pool, the console with its command table and the
+// console print.
+//
+// One world exists per process at a time: the game functions the plug-in calls carry no context,
+// so they act on the current world. The addresses the plug-in may keep (the UI, console and
+// console output globals, the command table, the event sources) are static and stay the same
+// when a world is replaced, so a plug-in loaded once keeps working across worlds.
+//
+// Usage from an in-process test (the test executable links this library, so the address library
+// names functions of the test executable itself):
+//
+//   hostgame::World& world = hostgame::CreateWorld({});
+//   hostgame::WriteAddressLibrary(hostgame::Platform::kStore);   // AddressLibrary.h
+//   ... let the plug-in register its sinks and install its command ...
+//   world.ShowMenu("GalaxyStarMapMenu");
+//   world.SetVariable("GalaxyStarMapMenu", "root1.a.text", hostgame::MovieVariable::String("30"));
+//   world.DeliverEvent("StarMapMenu_OnCancel");
+//   EXPECT_EQ(world.PapyrusCalls().back().function, "OnCancel");
+//
+// Not thread-safe: the world, and every game function the plug-in calls, must be used from one
+// thread at a time (the host runs everything on its main thread).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RE/Events.h"
+#include "RE/Menus.h"
+#include "RE/Scaleform.h"
+#include "RE/Script.h"
+#include "hostgame/MovieVariable.h"
+
+namespace hostgame {
+
+// The fault switches of the game's side, fixed for the life of a world.
+struct WorldOptions {
+    bool noUi = false;                  // the UI global holds null
+    bool noSetSubgraphToDebug = false;  // the command table lacks "SetSubgraphToDebug"
+};
+
+// Outstanding resources the plug-in was handed and has not given back.
+struct Counters {
+    std::int64_t gameStrings = 0;     // made by MakeGameString, not yet released
+    std::int64_t gfxValues = 0;       // values filled by GetMovieVariable, not yet released
+    std::int64_t managedStrings = 0;  // movie-managed string references among those values
+
+    [[nodiscard]] bool AnyOutstanding() const noexcept
+    {
+        return gameStrings != 0 || gfxValues != 0 || managedStrings != 0;
+    }
+    friend bool operator==(const Counters&, const Counters&) = default;
+};
+
+// A global Papyrus function called through CGF.
+struct PapyrusCall {
+    std::string script;     // the text before the first full stop inside the quotes
+    std::string function;   // the text after it
+    std::string arguments;  // everything after the blank that follows the closing quote, verbatim
+};
+
+// One thing the game did or noticed, in the order it happened.
+struct Record {
+    enum class Kind {
+        kConsoleLine,   // a console line run; text: the line
+        kPapyrusCall,   // a global Papyrus function called by CGF; text: "SCRIPT.FUNCTION ARGS"
+        kConsolePrint,  // a line printed in the console; text: the line
+        kComplaint,     // the game caught a caller misusing it; text: what and who
+    };
+    Kind kind;
+    std::string text;
+    PapyrusCall call{};  // kPapyrusCall: the call itself
+};
+
+// One RegisterEventSink call, in call order.
+struct SinkRegistration {
+    std::string eventName;  // "StarMapMenu_OnCancel", "SaveLoadEvent", "MenuOpenCloseEvent", ...
+    const RE::BSTEventDetail::SinkBase* sink;
+};
+
+// One run of a command handler of the game's own (an entry the plug-in did not take over).
+struct CommandRun {
+    std::string command;    // the entry's name
+    std::string parameter;  // the parameter text its handler received (length byte honoured)
+};
+
+// What a menu's movie looks like to the plug-in.
+enum class MovieState {
+    kMovieWithRoot,     // the default
+    kMovieWithoutRoot,  // "noroot": the movie's root is null
+    kNoMovie,           // "nomovie": the menu's movie is null
+};
+
+class World {
+public:
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    ~World() noexcept;
+
+    [[nodiscard]] const WorldOptions& Options() const noexcept;
+
+    // --- menus -------------------------------------------------------------------------------
+    // Menus are made on first mention and live as long as the world, so a pointer the plug-in
+    // kept past a close still points at a live object. Names are case-sensitive.
+
+    // The menu object of that name (made if new). Never null.
+    RE::IMenu* Menu(std::string_view a_name);
+
+    // The menu comes up: every observer added with OnMenuShown receives it (the script
+    // extender's menu callbacks), then the game marks it open, then it sends the opening
+    // MenuOpenCloseEvent to the UI object's sinks.
+    void ShowMenu(std::string_view a_name);
+
+    // The game sends the menu's closing event, then marks it closed (also when it was not open).
+    void HideMenu(std::string_view a_name);
+
+    [[nodiscard]] bool IsMenuOpen(std::string_view a_name) const;
+
+    void SetMovieState(std::string_view a_menu, MovieState a_state);
+
+    // Called with each menu as it comes up, before the game marks it open; in the order added.
+    void OnMenuShown(std::function<void(RE::IMenu*)> a_observer);
+
+    // --- movie variables ---------------------------------------------------------------------
+
+    // Sets the variable at the dotted path a_path (any non-empty text) of the menu's movie.
+    void SetVariable(std::string_view a_menu, std::string_view a_path, const MovieVariable& a_value);
+
+    // Sets a variable to a type word and payload handed out verbatim, for kinds and pointers no
+    // scenario can make (the conversion bit, code 1, null character pointers). Pointers in
+    // a_payload must outlive their use. Handed out without a release callback and not counted.
+    void SetRawVariable(std::string_view a_menu, std::string_view a_path, std::uint32_t a_typeWord,
+                        RE::Scaleform::GFx::Value::Payload a_payload);
+
+    // Removes the variable; later reads of that path answer false.
+    void UnsetVariable(std::string_view a_menu, std::string_view a_path);
+
+    // --- events ------------------------------------------------------------------------------
+
+    // The names DeliverEvent takes: the twelve star map events and "SaveLoadEvent".
+    [[nodiscard]] static std::span<const std::string_view> EventNames() noexcept;
+
+    // Delivers one event of that type to the sinks registered with its source, in registration
+    // order, until a sink answers kStop. False for a name not in EventNames.
+    bool DeliverEvent(std::string_view a_name);
+
+    [[nodiscard]] const std::vector<SinkRegistration>& SinkRegistrations() const noexcept;
+
+    // --- console -----------------------------------------------------------------------------
+
+    // Runs one line exactly as the plug-in's console call would: through the game's console
+    // execution function, on the console object. Recorded as a kConsoleLine first.
+    void RunConsoleLine(std::string_view a_line);
+
+    // The command table as the plug-in sees it (records back to back, numbers ascending, the
+    // last one numbered 0x1245). The plug-in may have rewritten entries.
+    [[nodiscard]] std::span<const RE::Script::SCRIPT_FUNCTION> CommandTable() const noexcept;
+
+    // The first entry whose name equals a_name (case-sensitive), or null.
+    [[nodiscard]] const RE::Script::SCRIPT_FUNCTION* FindCommand(std::string_view a_name) const;
+
+    [[nodiscard]] const std::vector<CommandRun>& CommandRuns() const noexcept;
+
+    // --- records and counters ----------------------------------------------------------------
+
+    // Everything recorded since the world was made or ClearRecords, in order.
+    [[nodiscard]] const std::vector<Record>& Records() const noexcept;
+    [[nodiscard]] std::vector<std::string> RecordTexts(Record::Kind a_kind) const;
+    [[nodiscard]] const std::vector<PapyrusCall>& PapyrusCalls() const noexcept;
+    void ClearRecords() noexcept;
+
+    // Off: records are not kept (the listener is still called). For long benchmark runs.
+    void SetRecording(bool a_on) noexcept;
+
+    // Called with every record as it happens, also while recording is off. May be empty.
+    void SetListener(std::function<void(const Record&)> a_listener);
+
+    [[nodiscard]] Counters GetCounters() const noexcept;
+
+    struct State;
+
+private:
+    friend World& CreateWorld(const WorldOptions&);
+    explicit World(const WorldOptions& a_options);
+    std::unique_ptr<State> m_state;
+};
+
+// Makes a fresh world, replacing the current one (menus, variables, sinks, records, counters and
+// the command table start over). Returns the new current world.
+World& CreateWorld(const WorldOptions& a_options = {});
+
+// The current world, or null before CreateWorld or after DestroyWorld.
+World* CurrentWorld() noexcept;
+
+// Ends the current world. Game functions called afterwards do nothing and complain on stderr.
+void DestroyWorld() noexcept;
+
+// A game function or global the plug-in reaches by address identifier.
+struct ServiceAddress {
+    std::uint64_t id;
+    std::string_view name;    // the service, e.g. "RegisterEventSink" or "GameUI"
+    std::uintptr_t address;   // in this process
+};
+
+// Every identifier the game serves, ascending by identifier. The addresses are static: the
+// same for every world.
+std::span<const ServiceAddress> ServiceAddresses();
+
+}  // namespace hostgame

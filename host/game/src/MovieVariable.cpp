@@ -1,0 +1,226 @@
+#include "hostgame/MovieVariable.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace hostgame {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, VariableKind>, 9> kKindNames{{
+    {"string", VariableKind::kString},
+    {"managed", VariableKind::kManaged},
+    {"wstring", VariableKind::kWideString},
+    {"bool", VariableKind::kBoolean},
+    {"int", VariableKind::kInt},
+    {"uint", VariableKind::kUInt},
+    {"number", VariableKind::kNumber},
+    {"object", VariableKind::kObject},
+    {"undefined", VariableKind::kUndefined},
+}};
+
+ParsedVariable Refuse(std::string a_error)
+{
+    return ParsedVariable{std::nullopt, std::move(a_error)};
+}
+
+std::string Quoted(std::string_view a_text) { return "\"" + std::string(a_text) + "\""; }
+
+template <class Integer>
+std::optional<Integer> ReadWholeInteger(std::string_view a_text)
+{
+    Integer value{};
+    const char* end = a_text.data() + a_text.size();
+    const auto [stop, failure] = std::from_chars(a_text.data(), end, value, 10);
+    if (a_text.empty() || failure != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+MovieVariable MovieVariable::String(std::string_view a_text)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kString;
+    v.text = a_text;
+    return v;
+}
+
+MovieVariable MovieVariable::Managed(std::string_view a_text)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kManaged;
+    v.text = a_text;
+    return v;
+}
+
+MovieVariable MovieVariable::WideString(std::string_view a_utf8)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kWideString;
+    v.text = a_utf8;
+    return v;
+}
+
+MovieVariable MovieVariable::Boolean(bool a_value)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kBoolean;
+    v.boolean = a_value;
+    return v;
+}
+
+MovieVariable MovieVariable::Int(std::int32_t a_value)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kInt;
+    v.int32 = a_value;
+    return v;
+}
+
+MovieVariable MovieVariable::UInt(std::uint32_t a_value)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kUInt;
+    v.uint32 = a_value;
+    return v;
+}
+
+MovieVariable MovieVariable::Number(double a_value)
+{
+    MovieVariable v;
+    v.kind = VariableKind::kNumber;
+    v.number = a_value;
+    return v;
+}
+
+MovieVariable MovieVariable::Object()
+{
+    MovieVariable v;
+    v.kind = VariableKind::kObject;
+    return v;
+}
+
+MovieVariable MovieVariable::Undefined() { return MovieVariable{}; }
+
+std::optional<VariableKind> ParseVariableKind(std::string_view a_word) noexcept
+{
+    for (const auto& [name, kind] : kKindNames) {
+        if (name == a_word) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view VariableKindName(VariableKind a_kind) noexcept
+{
+    for (const auto& [name, kind] : kKindNames) {
+        if (kind == a_kind) {
+            return name;
+        }
+    }
+    return "?";
+}
+
+ParsedVariable ParseVariableValue(VariableKind a_kind, std::string_view a_text)
+{
+    switch (a_kind) {
+    case VariableKind::kString:
+        return {MovieVariable::String(a_text), {}};
+    case VariableKind::kManaged:
+        return {MovieVariable::Managed(a_text), {}};
+    case VariableKind::kWideString:
+        if (!Utf8ToUtf16(a_text)) {
+            return Refuse("wstring takes UTF-8 text, and " + Quoted(a_text) + " is not");
+        }
+        return {MovieVariable::WideString(a_text), {}};
+    case VariableKind::kBoolean:
+        if (a_text == "true" || a_text == "false") {
+            return {MovieVariable::Boolean(a_text == "true"), {}};
+        }
+        return Refuse("bool takes true or false, not " + Quoted(a_text));
+    case VariableKind::kInt:
+        if (const auto value = ReadWholeInteger<std::int32_t>(a_text)) {
+            return {MovieVariable::Int(*value), {}};
+        }
+        return Refuse("int takes a signed 32-bit decimal number, not " + Quoted(a_text));
+    case VariableKind::kUInt:
+        if (const auto value = ReadWholeInteger<std::uint32_t>(a_text)) {
+            return {MovieVariable::UInt(*value), {}};
+        }
+        return Refuse("uint takes an unsigned 32-bit decimal number, not " + Quoted(a_text));
+    case VariableKind::kNumber: {
+        double value = 0.0;
+        const char* end = a_text.data() + a_text.size();
+        const auto [stop, failure] = std::from_chars(a_text.data(), end, value);
+        if (a_text.empty() || failure != std::errc{} || stop != end || !std::isfinite(value)) {
+            return Refuse("number takes a finite decimal number, not " + Quoted(a_text));
+        }
+        return {MovieVariable::Number(value), {}};
+    }
+    case VariableKind::kObject:
+        return {MovieVariable::Object(), {}};
+    case VariableKind::kUndefined:
+        return {MovieVariable::Undefined(), {}};
+    }
+    return Refuse("unknown kind");
+}
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view a_utf8)
+{
+    std::u16string out;
+    out.reserve(a_utf8.size());
+    std::size_t i = 0;
+    while (i < a_utf8.size()) {
+        const auto lead = static_cast<unsigned char>(a_utf8[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1Fu;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0Fu;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07u;
+            minimum = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > a_utf8.size()) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(a_utf8[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace hostgame

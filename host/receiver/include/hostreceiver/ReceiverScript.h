@@ -1,0 +1,53 @@
+#pragma once
+// A receiver script's global functions, read from its Papyrus source, and the check of CGF calls
+// against them. Needs no operating system.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostreceiver {
+
+// One function the script declares.
+struct DeclaredFunction {
+    std::string name;
+    std::size_t parameterCount = 0;  // every parameter
+    std::size_t requiredCount = 0;   // parameters without a default value
+    bool global = false;
+    bool native = false;
+    std::size_t line = 0;            // where the declaration begins (1-based)
+};
+
+struct ReceiverScript {
+    std::string scriptName;  // from the ScriptName line; empty when the source has none
+    std::vector<DeclaredFunction> functions;
+
+    // The function of that name (Papyrus names ignore case), or null.
+    [[nodiscard]] const DeclaredFunction* Find(std::string_view a_name) const noexcept;
+};
+
+struct ParsedReceiver {
+    std::optional<ReceiverScript> script;
+    std::string error;       // set when script is empty
+    std::size_t line = 0;    // the line of the error
+};
+
+// Reads the declarations of a Papyrus source: "ScriptName X ...", and every
+// "[ReturnType] Function Name(Type a, Type b = 1) [Global] [Native] ..." (keywords in any case;
+// ";" line comments, ";/ ... /;" block comments and "{ ... }" documentation comments skipped,
+// strings respected, "\" at a line end continues the line). Function bodies are skipped.
+// Errors: a declaration without its parameter list, an unclosed comment or parenthesis.
+ParsedReceiver ParseReceiverScript(std::string_view a_source);
+
+// The arguments of a CGF call: words separated by blanks; a double-quoted text (with backslash
+// escapes) is one argument.
+std::vector<std::string_view> SplitPapyrusArguments(std::string_view a_arguments);
+
+// Checks one CGF call against the script. Nothing when the call fits; otherwise the reason,
+// naming the function, e.g. "OnCancel takes 2 arguments, the call passes 1".
+std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string_view a_calledScript,
+                                     std::string_view a_function, std::string_view a_arguments);
+
+}  // namespace hostreceiver

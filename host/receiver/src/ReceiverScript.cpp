@@ -1,0 +1,322 @@
+#include "hostreceiver/ReceiverScript.h"
+
+#include <utility>
+
+namespace hostreceiver {
+namespace {
+
+char Lower(char a_c) noexcept
+{
+    return (a_c >= 'A' && a_c <= 'Z') ? static_cast<char>(a_c - 'A' + 'a') : a_c;
+}
+
+bool SameName(std::string_view a_a, std::string_view a_b) noexcept
+{
+    if (a_a.size() != a_b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a_a.size(); ++i) {
+        if (Lower(a_a[i]) != Lower(a_b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsBlank(char a_c) noexcept { return a_c == ' ' || a_c == '\t' || a_c == '\r'; }
+
+struct LogicalLine {
+    std::string text;
+    std::size_t line;  // of its first physical line
+};
+
+struct Stripped {
+    std::vector<LogicalLine> lines;
+    std::string error;
+    std::size_t errorLine = 0;
+};
+
+// Removes comments (keeping strings intact) and joins continued lines.
+Stripped StripComments(std::string_view a_source)
+{
+    Stripped result;
+    std::string current;
+    std::size_t line = 1;
+    std::size_t currentStart = 1;
+    bool continued = false;
+
+    auto endLine = [&] {
+        std::size_t end = current.size();
+        while (end > 0 && IsBlank(current[end - 1])) {
+            --end;
+        }
+        current.resize(end);
+        if (!current.empty() && current.back() == '\\') {
+            current.back() = ' ';
+            continued = true;
+            return;
+        }
+        continued = false;
+        result.lines.push_back({std::move(current), currentStart});
+        current.clear();
+    };
+
+    std::size_t i = 0;
+    while (i < a_source.size()) {
+        const char c = a_source[i];
+        if (current.empty() && !continued) {
+            currentStart = line;
+        }
+        if (c == '\n') {
+            endLine();
+            ++line;
+            ++i;
+        } else if (c == '"') {
+            // A string: copied as it is, up to its closing quote on the same line.
+            std::size_t end = i + 1;
+            while (end < a_source.size() && a_source[end] != '"' && a_source[end] != '\n') {
+                end += (a_source[end] == '\\' && end + 1 < a_source.size()) ? 2 : 1;
+            }
+            if (end >= a_source.size() || a_source[end] != '"') {
+                result.error = "a string is not closed on its line";
+                result.errorLine = line;
+                return result;
+            }
+            current.append(a_source.substr(i, end - i + 1));
+            i = end + 1;
+        } else if (c == ';' && i + 1 < a_source.size() && a_source[i + 1] == '/') {
+            const std::size_t close = a_source.find("/;", i + 2);
+            if (close == std::string_view::npos) {
+                result.error = "a ;/ block comment is not closed";
+                result.errorLine = line;
+                return result;
+            }
+            for (std::size_t k = i; k < close; ++k) {
+                line += a_source[k] == '\n' ? 1 : 0;
+            }
+            current += ' ';
+            i = close + 2;
+        } else if (c == ';') {
+            while (i < a_source.size() && a_source[i] != '\n') {
+                ++i;
+            }
+        } else if (c == '{') {
+            const std::size_t close = a_source.find('}', i + 1);
+            if (close == std::string_view::npos) {
+                result.error = "a { documentation comment is not closed";
+                result.errorLine = line;
+                return result;
+            }
+            for (std::size_t k = i; k < close; ++k) {
+                line += a_source[k] == '\n' ? 1 : 0;
+            }
+            current += ' ';
+            i = close + 1;
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    endLine();
+    if (continued) {
+        result.lines.push_back({std::move(current), currentStart});
+    }
+    return result;
+}
+
+// Words, strings, and the punctuation that matters to a declaration: ( ) , =
+std::vector<std::string_view> Tokens(std::string_view a_text)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    auto isPunctuation = [](char a_c) { return a_c == '(' || a_c == ')' || a_c == ',' || a_c == '='; };
+    while (i < a_text.size()) {
+        const char c = a_text[i];
+        if (IsBlank(c)) {
+            ++i;
+        } else if (isPunctuation(c)) {
+            tokens.push_back(a_text.substr(i, 1));
+            ++i;
+        } else if (c == '"') {
+            std::size_t end = i + 1;
+            while (end < a_text.size() && a_text[end] != '"') {
+                end += (a_text[end] == '\\') ? 2 : 1;
+            }
+            end = end < a_text.size() ? end + 1 : a_text.size();
+            tokens.push_back(a_text.substr(i, end - i));
+            i = end;
+        } else {
+            std::size_t end = i;
+            while (end < a_text.size() && !IsBlank(a_text[end]) && !isPunctuation(a_text[end]) &&
+                   a_text[end] != '"') {
+                ++end;
+            }
+            tokens.push_back(a_text.substr(i, end - i));
+            i = end;
+        }
+    }
+    return tokens;
+}
+
+}  // namespace
+
+const DeclaredFunction* ReceiverScript::Find(std::string_view a_name) const noexcept
+{
+    for (const DeclaredFunction& function : functions) {
+        if (SameName(function.name, a_name)) {
+            return &function;
+        }
+    }
+    return nullptr;
+}
+
+ParsedReceiver ParseReceiverScript(std::string_view a_source)
+{
+    ParsedReceiver parsed;
+    Stripped stripped = StripComments(a_source);
+    if (!stripped.error.empty()) {
+        parsed.error = std::move(stripped.error);
+        parsed.line = stripped.errorLine;
+        return parsed;
+    }
+    ReceiverScript script;
+    for (const LogicalLine& logical : stripped.lines) {
+        const std::vector<std::string_view> tokens = Tokens(logical.text);
+        if (tokens.empty()) {
+            continue;
+        }
+        if (SameName(tokens[0], "scriptname")) {
+            if (tokens.size() < 2) {
+                parsed.error = "ScriptName without a name";
+                parsed.line = logical.line;
+                return parsed;
+            }
+            script.scriptName = std::string(tokens[1]);
+            continue;
+        }
+        // "Function" first, or after a return type.
+        std::size_t keyword = 0;
+        if (SameName(tokens[0], "function")) {
+            keyword = 0;
+        } else if (tokens.size() > 1 && SameName(tokens[1], "function")) {
+            keyword = 1;
+        } else {
+            continue;
+        }
+        if (keyword + 1 >= tokens.size()) {
+            parsed.error = "Function without a name";
+            parsed.line = logical.line;
+            return parsed;
+        }
+        DeclaredFunction function;
+        function.name = std::string(tokens[keyword + 1]);
+        function.line = logical.line;
+        std::size_t i = keyword + 2;
+        if (i >= tokens.size() || tokens[i] != "(") {
+            parsed.error = "Function " + function.name + " has no parameter list";
+            parsed.line = logical.line;
+            return parsed;
+        }
+        ++i;
+        int depth = 0;
+        bool parameterOpen = false;
+        bool parameterHasDefault = false;
+        bool closed = false;
+        auto finishParameter = [&] {
+            if (parameterOpen) {
+                ++function.parameterCount;
+                function.requiredCount += parameterHasDefault ? 0 : 1;
+            }
+            parameterOpen = false;
+            parameterHasDefault = false;
+        };
+        for (; i < tokens.size(); ++i) {
+            const std::string_view token = tokens[i];
+            if (token == "(") {
+                ++depth;
+            } else if (token == ")" && depth > 0) {
+                --depth;
+            } else if (token == ")") {
+                finishParameter();
+                closed = true;
+                ++i;
+                break;
+            } else if (token == "," && depth == 0) {
+                finishParameter();
+                continue;
+            } else if (token == "=" && depth == 0) {
+                parameterHasDefault = true;
+            }
+            parameterOpen = true;
+        }
+        if (!closed) {
+            parameterOpen = false;
+            parsed.error = "the parameter list of " + function.name + " is not closed";
+            parsed.line = logical.line;
+            return parsed;
+        }
+        for (; i < tokens.size(); ++i) {
+            function.global = function.global || SameName(tokens[i], "global");
+            function.native = function.native || SameName(tokens[i], "native");
+        }
+        script.functions.push_back(std::move(function));
+    }
+    parsed.script = std::move(script);
+    return parsed;
+}
+
+std::vector<std::string_view> SplitPapyrusArguments(std::string_view a_arguments)
+{
+    std::vector<std::string_view> arguments;
+    std::size_t i = 0;
+    while (i < a_arguments.size()) {
+        if (IsBlank(a_arguments[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        if (a_arguments[i] == '"') {
+            ++end;
+            while (end < a_arguments.size() && a_arguments[end] != '"') {
+                end += (a_arguments[end] == '\\') ? 2 : 1;
+            }
+            end = end < a_arguments.size() ? end + 1 : a_arguments.size();
+        } else {
+            while (end < a_arguments.size() && !IsBlank(a_arguments[end])) {
+                ++end;
+            }
+        }
+        arguments.push_back(a_arguments.substr(i, end - i));
+        i = end;
+    }
+    return arguments;
+}
+
+std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string_view a_calledScript,
+                                     std::string_view a_function, std::string_view a_arguments)
+{
+    const std::string called = std::string(a_calledScript) + "." + std::string(a_function);
+    if (!a_script.scriptName.empty() && !SameName(a_script.scriptName, a_calledScript)) {
+        return called + " is not a function of the receiver script " + a_script.scriptName;
+    }
+    const DeclaredFunction* function = a_script.Find(a_function);
+    if (!function) {
+        return called + " is not declared in the receiver script";
+    }
+    if (!function->global) {
+        return called + " is not declared Global (line " + std::to_string(function->line) +
+               "), so CGF cannot call it";
+    }
+    const std::size_t passed = SplitPapyrusArguments(a_arguments).size();
+    if (passed < function->requiredCount || passed > function->parameterCount) {
+        std::string takes = std::to_string(function->parameterCount);
+        if (function->requiredCount != function->parameterCount) {
+            takes = std::to_string(function->requiredCount) + " to " + takes;
+        }
+        return called + " takes " + takes + " argument" + (function->parameterCount == 1 ? "" : "s") +
+               ", the call passes " + std::to_string(passed);
+    }
+    return std::nullopt;
+}
+
+}  // namespace hostreceiver

@@ -1,0 +1,355 @@
+#include "hostsfse/ScriptExtender.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "hostgame/World.h"
+
+namespace hostsfse {
+namespace {
+
+// The script extender version the host claims; plug-ins asking for more are skipped.
+constexpr std::uint32_t kHostSfseVersion = SFSE::PackVersion(0, 3, 1, 0);
+
+ScriptExtender::State* g_current = nullptr;
+
+std::string VersionText(std::uint32_t a_packed)
+{
+    return std::to_string(a_packed >> 24) + "." + std::to_string((a_packed >> 16) & 0xFF) + "." +
+           std::to_string((a_packed >> 4) & 0xFFF) + "." + std::to_string(a_packed & 0xF);
+}
+
+bool HasDllExtension(const std::filesystem::path& a_path)
+{
+    std::wstring extension = a_path.extension().wstring();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c); });
+    return extension == L".dll";
+}
+
+// A record's name field, read only up to its 256 bytes.
+std::string RecordName(const SFSEPluginVersionData& a_record)
+{
+    const char* end = static_cast<const char*>(std::memchr(a_record.pluginName, '\0', sizeof a_record.pluginName));
+    return std::string(a_record.pluginName, end ? end : a_record.pluginName + sizeof a_record.pluginName);
+}
+
+}  // namespace
+
+struct ScriptExtender::State {
+    LoaderOptions options;
+    std::function<void(std::string_view)> report;
+    std::vector<LoadedPlugin> plugins;
+    std::vector<SFSE::PluginInfo> pluginInfos;  // same order as plugins; names point into them
+    std::vector<Listener> listeners;
+    std::vector<SFSE::MenuInterface::MenuCallback> menuCallbacks;
+    SFSE::PluginHandle loadingHandle = SFSE::kInvalidPluginHandle;
+    SFSE::PluginHandle nextHandle = 1;  // 0 is the script extender itself
+
+    SFSE::LoadInterface loadInterface{};
+    SFSE::MessagingInterface messaging{};
+    SFSE::MenuInterface menu{};
+    SFSE::TrampolineInterface trampoline{};
+    SFSE::TaskInterface task{};
+    SFSE::PapyrusInterface papyrus{};
+
+    void Report(const std::string& a_line) const
+    {
+        if (report) {
+            report(a_line);
+        }
+    }
+
+    void LoadOne(const std::filesystem::path& a_path, std::vector<LoadedPlugin>& a_loaded);
+};
+
+namespace {
+
+// --- the interfaces' functions: plain C entry points called by plug-ins ----------------------
+
+void* QueryInterface(std::uint32_t a_id)
+{
+    ScriptExtender::State* state = g_current;
+    if (!state) {
+        return nullptr;
+    }
+    switch (static_cast<SFSE::InterfaceID>(a_id)) {
+    case SFSE::InterfaceID::kMessaging:
+        return state->options.noMessaging ? nullptr : &state->messaging;
+    case SFSE::InterfaceID::kTrampoline:
+        return &state->trampoline;
+    case SFSE::InterfaceID::kMenu:
+        return state->options.noMenuInterface ? nullptr : &state->menu;
+    case SFSE::InterfaceID::kTask:
+        return &state->task;
+    case SFSE::InterfaceID::kPapyrus:
+        return &state->papyrus;
+    default:
+        return nullptr;
+    }
+}
+
+SFSE::PluginHandle GetPluginHandle()
+{
+    return g_current ? g_current->loadingHandle : SFSE::kInvalidPluginHandle;
+}
+
+const SFSE::PluginInfo* GetPluginInfo(const char* a_name)
+{
+    if (!g_current || !a_name) {
+        return nullptr;
+    }
+    for (const SFSE::PluginInfo& info : g_current->pluginInfos) {
+        if (std::strcmp(info.name, a_name) == 0) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+bool RegisterListener(SFSE::PluginHandle a_listener, const char* a_sender,
+                      SFSE::MessagingInterface::EventCallback a_handler)
+{
+    ScriptExtender::State* state = g_current;
+    if (!state || state->options.refuseListener || !a_handler) {
+        return false;
+    }
+    try {
+        state->listeners.push_back({a_listener, a_sender ? a_sender : "", a_handler});
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void Deliver(ScriptExtender::State& a_state, const char* a_sender, std::uint32_t a_type, void* a_data,
+             std::uint32_t a_length, std::optional<SFSE::PluginHandle> a_only)
+{
+    const auto listeners = a_state.listeners;  // a listener may register another one
+    for (const ScriptExtender::Listener& listener : listeners) {
+        if (!listener.sender.empty() && listener.sender != a_sender) {
+            continue;
+        }
+        if (a_only && listener.plugin != *a_only) {
+            continue;
+        }
+        SFSE::MessagingInterface::Message message{a_sender, a_type, a_length, a_data};
+        try {
+            listener.callback(&message);
+        } catch (...) {
+            a_state.Report("sfse: a messaging listener let an exception escape (message " +
+                           std::to_string(a_type) + ")");
+        }
+    }
+}
+
+bool Dispatch(SFSE::PluginHandle a_sender, std::uint32_t a_type, void* a_data, std::uint32_t a_length,
+              const char* a_receiver)
+{
+    ScriptExtender::State* state = g_current;
+    if (!state) {
+        return false;
+    }
+    try {
+        const LoadedPlugin* sender = nullptr;
+        std::optional<SFSE::PluginHandle> receiver;
+        for (const LoadedPlugin& plugin : state->plugins) {
+            if (plugin.handle == a_sender) {
+                sender = &plugin;
+            }
+            if (a_receiver && plugin.name == a_receiver) {
+                receiver = plugin.handle;
+            }
+        }
+        if (!sender || (a_receiver && !receiver)) {
+            return false;
+        }
+        const std::string senderName = sender->name;
+        Deliver(*state, senderName.c_str(), a_type, a_data, a_length, receiver);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void RegisterMenuCallback(SFSE::MenuInterface::MenuCallback a_callback)
+{
+    if (g_current && a_callback) {
+        try {
+            g_current->menuCallbacks.push_back(a_callback);
+        } catch (...) {
+        }
+    }
+}
+
+void* AllocateNothing(SFSE::PluginHandle, std::size_t) { return nullptr; }
+void IgnoreTask(void*) {}
+bool RefusePapyrusRegistration(void*) { return false; }
+
+}  // namespace
+
+void ScriptExtender::State::LoadOne(const std::filesystem::path& a_path, std::vector<LoadedPlugin>& a_loaded)
+{
+    const std::filesystem::path absolute = std::filesystem::absolute(a_path);
+    HMODULE module = LoadLibraryW(absolute.c_str());
+    if (!module) {
+        Report(SkipLine(a_path, "it cannot be loaded (" + std::system_category().message(
+                                    static_cast<int>(GetLastError())) + ")"));
+        return;
+    }
+    auto skip = [&](const std::string& a_reason) {
+        Report(SkipLine(a_path, a_reason));
+        FreeLibrary(module);
+    };
+    const auto* record =
+        reinterpret_cast<const SFSEPluginVersionData*>(GetProcAddress(module, "SFSEPlugin_Version"));
+    if (!record) {
+        skip("it exports no SFSEPlugin_Version record");
+        return;
+    }
+    if (record->dataVersion != SFSEPluginVersionData::kVersion) {
+        skip("its version record has data version " + std::to_string(record->dataVersion) + ", not 1");
+        return;
+    }
+    std::string listed;
+    bool compatible = false;
+    for (const std::uint32_t version : record->compatibleVersions) {
+        if (version == 0) {
+            break;
+        }
+        listed += (listed.empty() ? "" : ", ") + VersionText(version);
+        compatible = compatible || version == options.runtimeVersion;
+    }
+    if (!compatible) {
+        skip("it supports game version " + (listed.empty() ? std::string("(none)") : listed) +
+             ", not the running " + VersionText(options.runtimeVersion));
+        return;
+    }
+    if (record->seVersionRequired > kHostSfseVersion) {
+        skip("it needs script extender " + VersionText(record->seVersionRequired) + ", this is " +
+             VersionText(kHostSfseVersion));
+        return;
+    }
+    using LoadEntry = bool (*)(const SFSE::LoadInterface*);
+    const auto load = reinterpret_cast<LoadEntry>(
+        reinterpret_cast<void*>(GetProcAddress(module, "SFSEPlugin_Load")));
+    if (!load) {
+        skip("it exports no SFSEPlugin_Load");
+        return;
+    }
+
+    LoadedPlugin plugin{a_path, RecordName(*record), nextHandle++, false};
+    plugins.push_back(plugin);
+    pluginInfos.clear();
+    for (const LoadedPlugin& each : plugins) {
+        pluginInfos.push_back({1, each.name.c_str(), 0});
+    }
+    loadingHandle = plugin.handle;
+    bool succeeded = false;
+    try {
+        succeeded = load(&loadInterface);
+    } catch (...) {
+        Report("sfse: " + a_path.filename().string() + ": SFSEPlugin_Load let an exception escape");
+    }
+    loadingHandle = SFSE::kInvalidPluginHandle;
+    // A failed load stays loaded: its callbacks may already be registered.
+    plugins.back().loadSucceeded = succeeded;
+    if (!succeeded) {
+        Report("sfse: " + a_path.filename().string() + ": SFSEPlugin_Load returned false");
+    }
+    a_loaded.push_back(plugins.back());
+}
+
+std::string SkipLine(const std::filesystem::path& a_plugin, std::string_view a_reason)
+{
+    return "sfse: skipped " + a_plugin.filename().string() + ": " + std::string(a_reason);
+}
+
+ScriptExtender::ScriptExtender(LoaderOptions a_options, hostgame::World& a_world,
+                               std::function<void(std::string_view)> a_report)
+    : m_state(new State)
+{
+    m_state->options = std::move(a_options);
+    m_state->report = std::move(a_report);
+    auto version = [&](std::uint32_t a_own) { return m_state->options.interfaceVersion.value_or(a_own); };
+    m_state->loadInterface = {kHostSfseVersion, m_state->options.runtimeVersion, 0, 0,
+                              &QueryInterface, &GetPluginHandle, &GetPluginInfo};
+    m_state->messaging = {version(SFSE::MessagingInterface::kVersion), &RegisterListener, &Dispatch};
+    m_state->menu = {version(SFSE::MenuInterface::kVersion), &RegisterMenuCallback};
+    m_state->trampoline = {version(SFSE::TrampolineInterface::kVersion), &AllocateNothing, &AllocateNothing};
+    m_state->task = {version(SFSE::TaskInterface::kVersion), &IgnoreTask, &IgnoreTask};
+    m_state->papyrus = {version(SFSE::PapyrusInterface::kVersion), &RefusePapyrusRegistration};
+    g_current = m_state;
+    a_world.OnMenuShown([](RE::IMenu* a_menu) {
+        if (g_current) {
+            for (const auto callback : std::vector(g_current->menuCallbacks)) {
+                callback(a_menu);
+            }
+        }
+    });
+}
+
+ScriptExtender::~ScriptExtender() noexcept
+{
+    if (g_current == m_state) {
+        g_current = nullptr;
+    }
+    delete m_state;
+}
+
+std::vector<LoadedPlugin> ScriptExtender::LoadPlugins()
+{
+    std::vector<LoadedPlugin> loaded;
+    if (m_state->options.plugin) {
+        m_state->LoadOne(*m_state->options.plugin, loaded);
+        return loaded;
+    }
+    const std::filesystem::path folder = std::filesystem::current_path() / "Data" / "SFSE" / "Plugins";
+    std::error_code failure;
+    std::vector<std::filesystem::path> candidates;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+        if (entry.is_regular_file(failure) && HasDllExtension(entry.path())) {
+            candidates.push_back(entry.path());
+        }
+    }
+    if (failure) {
+        m_state->Report("sfse: no plug-ins loaded: cannot list " + folder.string() + " (" +
+                        failure.message() + ")");
+        return loaded;
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& path : candidates) {
+        m_state->LoadOne(path, loaded);
+    }
+    return loaded;
+}
+
+void ScriptExtender::SendSfseMessage(std::uint32_t a_type)
+{
+    Deliver(*m_state, "SFSE", a_type, nullptr, 0, std::nullopt);
+}
+
+void ScriptExtender::ReportMenu(RE::IMenu* a_menu)
+{
+    for (const auto callback : std::vector(m_state->menuCallbacks)) {
+        callback(a_menu);
+    }
+}
+
+const std::vector<LoadedPlugin>& ScriptExtender::Plugins() const noexcept { return m_state->plugins; }
+const LoaderOptions& ScriptExtender::Options() const noexcept { return m_state->options; }
+const std::vector<ScriptExtender::Listener>& ScriptExtender::Listeners() const noexcept
+{
+    return m_state->listeners;
+}
+const std::vector<SFSE::MenuInterface::MenuCallback>& ScriptExtender::MenuCallbacks() const noexcept
+{
+    return m_state->menuCallbacks;
+}
+
+}  // namespace hostsfse

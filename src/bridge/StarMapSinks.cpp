@@ -1,0 +1,21 @@
+#include "bridge/StarMapSinks.h"
+
+#include <string>
+#include <utility>
+
+#include "bridge/ConsoleCall.h"
+#include "bridge/detail/CallbackGuard.h"
+#include "starmap/FuelReadout.h"
+
+namespace kestrova::detail {
+
+void ForwardStarMapEvent(const char* a_papyrusFunction, const std::atomic<bool>& a_setting) noexcept
+{
+    GuardCallback(a_papyrusFunction, [&] {
+        const bool enabled = a_setting.load();
+        std::string payload = GetFuelMeterString();
+        PapyrusCallbackEx(a_papyrusFunction, std::move(payload), enabled);
+    });
+}
+
+}  // namespace kestrova::detail

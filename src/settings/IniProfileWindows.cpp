@@ -1,0 +1,59 @@
+// The INI file functions on the Windows profile-string functions (ANSI: the file's text is 8-bit).
+
+#include <windows.h>
+
+#include "settings/Settings.h"
+#include "settings/detail/ProfileSystem.h"
+
+namespace kestrova {
+namespace detail {
+namespace {
+
+bool PathExists(const char* a_path)
+{
+    // Absent, unreachable and unreadable all come back as INVALID_FILE_ATTRIBUTES; a folder of
+    // that name counts as present.
+    return ::GetFileAttributesA(a_path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
+               std::uint32_t a_size, const char* a_path)
+{
+    ::GetPrivateProfileStringA(a_section, a_key, a_default, a_buffer, a_size, a_path);
+}
+
+void WriteString(const char* a_section, const char* a_key, const char* a_value, const char* a_path)
+{
+    ::WritePrivateProfileStringA(a_section, a_key, a_value, a_path);
+}
+
+constexpr ProfileSystem kWindowsProfileSystem{&PathExists, &GetString, &WriteString};
+
+}  // namespace
+
+const ProfileSystem& WindowsProfileSystem() noexcept
+{
+    return kWindowsProfileSystem;
+}
+
+}  // namespace detail
+
+bool IniFileExists(std::string_view a_name, std::string_view a_folder)
+{
+    return detail::IniFileExists(detail::WindowsProfileSystem(), a_name, a_folder);
+}
+
+std::string ReadIniString(std::string_view a_name, std::string_view a_section, std::string_view a_key,
+                          std::string_view a_folder)
+{
+    return detail::ReadIniString(detail::WindowsProfileSystem(), a_name, a_section, a_key, a_folder);
+}
+
+bool WriteIniString(std::string_view a_name, std::string_view a_section, std::string_view a_key,
+                    std::string_view a_value, std::string_view a_folder)
+{
+    return detail::WriteIniString(detail::WindowsProfileSystem(), a_name, a_section, a_key, a_value,
+                                  a_folder);
+}
+
+}  // namespace kestrova

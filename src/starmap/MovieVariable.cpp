@@ -1,0 +1,60 @@
+// Reads variables of the star map menu's movie as text.
+
+#include <exception>
+
+#include "diag/Log.h"
+#include "starmap/MenuTracking.h"
+#include "starmap/MovieVariable.h"
+
+namespace kestrova {
+
+RE::Scaleform::GFx::ASMovieRootBase* GetMenuRoot(RE::IMenu* a_menu)
+{
+    RE::Scaleform::GFx::ASMovieRootBase* root = nullptr;
+    if (a_menu != nullptr && a_menu->uiMovie != nullptr) {
+        root = a_menu->uiMovie->asMovieRoot;
+    }
+    if (root == nullptr) {
+        diag::error("GetMenuRoot: error: theMenu.root couldn't be found.");
+    }
+    return root;
+}
+
+std::string GetAS3VariableAsString(std::string a_menuName, std::string a_variablePath) noexcept
+{
+    if (a_menuName.empty() || a_variablePath.empty()) {
+        return {};
+    }
+    try {
+        // Read once: the menu callbacks may replace or clear it on their own threads meanwhile.
+        RE::IMenu* const menu = GalaxyStarMapMenuPtr.load();
+        if (menu == nullptr) {
+            diag::error("GetAS3VariableAsString   -->   theMenu is nullptr.");
+            return {};
+        }
+        RE::Scaleform::GFx::ASMovieRootBase* const root = GetMenuRoot(menu);
+        if (root == nullptr) {
+            diag::error("GetAS3VariableAsString   -->   menuRoot is nullptr.");
+            return {};
+        }
+
+        // Released by its destructor on every way out of this block, a throw included.
+        RE::Scaleform::GFx::Value value;
+        if (!root->GetVariable(&value, a_variablePath.c_str())) {
+            diag::error("GetAS3VariableAsString   -->   GFxValue is nullptr.");
+            return {};
+        }
+        std::string text = GFxValueToText(value);
+        if (text.empty()) {
+            diag::error("GetAS3VariableAsString   -->   returning empty string.");
+        }
+        return text;
+    } catch (const std::exception& e) {
+        diag::error("GetAS3VariableAsString   -->   reading {} failed: {}", a_variablePath, e.what());
+    } catch (...) {
+        diag::error("GetAS3VariableAsString   -->   reading {} failed.", a_variablePath);
+    }
+    return {};
+}
+
+}  // namespace kestrova

@@ -1,0 +1,417 @@
+// The bridge against the stand-in game, in one process: the script call, the twelve star map
+// sinks, and the fuel request command with its installation.
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "SFSE/Interfaces.h"
+#include "bridge/ConsoleCall.h"
+#include "bridge/FuelRequest.h"
+#include "bridge/StarMapSinks.h"
+#include "core/Startup.h"
+#include "hostgame/World.h"
+#include "settings/Settings.h"
+#include "starmap/FuelReadout.h"
+#include "starmap/MenuTracking.h"
+
+namespace kestrova {
+namespace {
+
+using hostgame::MovieVariable;
+using hostgame::Record;
+using testing::Error;
+using testing::Info;
+using testing::LogCapture;
+using testing::LogLine;
+using testing::Warn;
+
+constexpr const char* kStarMap = "GalaxyStarMapMenu";
+constexpr const char* kNoMenu = "GetAS3VariableAsString   -->   theMenu is nullptr.";
+
+// A fresh game with the plug-in wired to it as at post-data-load, the settings at their defaults.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override { Wire({}); }
+
+    void TearDown() override
+    {
+        PluginSettings.sScriptName.Set(std::string(kDefaultScriptName));
+        PluginSettings.bOnCancel.store(true);
+        GalaxyStarMapMenuPtr.store(nullptr);
+    }
+
+    void Wire(const hostgame::WorldOptions& a_options)
+    {
+        world_ = &hostgame::CreateWorld(a_options);
+        world_->OnMenuShown([](RE::IMenu* a_menu) { HandleOnMenuInterfaceEvent(a_menu); });
+        SFSE::MessagingInterface::Message postDataLoad{"SFSE", SFSE::MessagingInterface::kPostDataLoad, 0, nullptr};
+        HandleOnPostDataLoad(&postDataLoad);
+        world_->ClearRecords();
+        log_.Clear();
+    }
+
+    // The star map open with the fuel meter showing a_amount and a_data.
+    void ShowStarMap(const char* a_amount, const char* a_data)
+    {
+        world_->ShowMenu(kStarMap);
+        world_->SetVariable(kStarMap, kFuelAmountPath, MovieVariable::String(a_amount));
+        world_->SetVariable(kStarMap, kFuelDataPath, MovieVariable::String(a_data));
+        world_->ClearRecords();
+        log_.Clear();
+    }
+
+    [[nodiscard]] std::vector<std::string> Papyrus() const
+    {
+        return world_->RecordTexts(Record::Kind::kPapyrusCall);
+    }
+    [[nodiscard]] std::vector<std::string> ConsoleLines() const
+    {
+        return world_->RecordTexts(Record::Kind::kConsoleLine);
+    }
+
+    LogCapture log_;
+    hostgame::World* world_ = nullptr;
+};
+
+// --- the script call ------------------------------------------------------------------------
+
+using PapyrusCallbackExTest = GameTest;
+
+TEST_F(PapyrusCallbackExTest, RunsTheWorkedExampleAfterLoggingIt)
+{
+    std::size_t linesLoggedBeforeRun = 0;
+    world_->SetListener([&](const Record& a_record) {
+        if (a_record.kind == Record::Kind::kConsoleLine) {
+            linesLoggedBeforeRun = log_.Lines().size();
+        }
+    });
+    const char* line = R"(CGF "KestrovaReceiverScript.OnExecuteRoute" 35.000000 30.000000)";
+
+    EXPECT_TRUE(PapyrusCallbackEx("OnExecuteRoute", "35.000000 30.000000", true));
+
+    EXPECT_EQ(ConsoleLines(), std::vector<std::string>{line});
+    EXPECT_EQ(Papyrus(), std::vector<std::string>{"KestrovaReceiverScript.OnExecuteRoute 35.000000 30.000000"});
+    EXPECT_EQ(log_.Lines(), std::vector{Info(std::string("PapyrusCallbackEx   -->    Executing console command = ") + line)});
+    EXPECT_EQ(linesLoggedBeforeRun, 1U);
+}
+
+TEST_F(PapyrusCallbackExTest, FailedPreconditionRunsAndLogsNothing)
+{
+    struct Case {
+        const char* script;
+        const char* function;
+        const char* arguments;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"", "OnCancel", "1 2", true}, Case{"KestrovaReceiverScript", "", "1 2", true},
+                          Case{"KestrovaReceiverScript", "OnCancel", "", true},
+                          Case{"KestrovaReceiverScript", "OnCancel", "1 2", false}}) {
+        SCOPED_TRACE(std::string(c.script) + "|" + c.function + "|" + c.arguments);
+        PluginSettings.sScriptName.Set(c.script);
+        EXPECT_FALSE(PapyrusCallbackEx(c.function, c.arguments, c.enabled));
+        EXPECT_TRUE(world_->Records().empty());
+        EXPECT_TRUE(log_.Lines().empty());
+    }
+}
+
+TEST_F(PapyrusCallbackExTest, ScriptNameChangedBetweenCallsAppliesToTheNextCall)
+{
+    PapyrusCallbackEx("OnCancel", "1", true);
+    PluginSettings.sScriptName.Set("My Receiver");
+    PapyrusCallbackEx("OnCancel", " 2  3 ", true);
+
+    EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{R"(CGF "KestrovaReceiverScript.OnCancel" 1)",
+                                                         R"(CGF "My Receiver.OnCancel"  2  3 )"}));
+}
+
+// --- the twelve star map sinks --------------------------------------------------------------
+
+struct StarMapEventCase {
+    const char* eventName;
+    const char* papyrusFunction;
+    RE::BSEventNotifyControl (*processDirectly)();
+};
+
+template <class Sink>
+RE::BSEventNotifyControl ProcessDirectly()
+{
+    return Sink::GetSingleton()->ProcessEvent(typename Sink::EventType{}, nullptr);
+}
+
+const StarMapEventCase kStarMapEvents[] = {
+    {"StarMapMenu_LandingInputInProgress", "OnLandingInputInProgress",
+     &ProcessDirectly<KestrovaStarMapMenu_LandingInputInProgressClass>},
+    {"StarMapMenu_MarkerGroupContainerVisibilityChanged", "OnMarkerGroupContainerVisibilityChanged",
+     &ProcessDirectly<KestrovaStarMapMenu_MarkerGroupContainerVisibilityChangedClass>},
+    {"StarMapMenu_MarkerGroupEntryClicked", "OnMarkerGroupEntryClicked",
+     &ProcessDirectly<KestrovaStarMapMenu_MarkerGroupEntryClickedClass>},
+    {"StarMapMenu_MarkerGroupEntryHoverChanged", "OnMarkerGroupEntryHoverChanged",
+     &ProcessDirectly<KestrovaStarMapMenu_MarkerGroupEntryHoverChangedClass>},
+    {"StarMapMenu_ShowRealCursor", "OnShowRealCursor", &ProcessDirectly<KestrovaStarMapMenu_ShowRealCursorClass>},
+    {"StarMapMenu_QuickSelectChange", "OnQuickSelectChange",
+     &ProcessDirectly<KestrovaStarMapMenu_QuickSelectChangeClass>},
+    {"StarMapMenu_OnHintButtonClicked", "OnHintButtonClicked",
+     &ProcessDirectly<KestrovaStarMapMenu_OnHintButtonClickedClass>},
+    {"StarMapMenu_Galaxy_FocusSystem", "OnGalaxyFocusSystem",
+     &ProcessDirectly<KestrovaStarMapMenu_Galaxy_FocusSystemClass>},
+    {"StarMapMenu_OnCancel", "OnCancel", &ProcessDirectly<KestrovaStarMapMenu_OnCancelClass>},
+    {"StarMapMenu_OnClearRoute", "OnClearRoute", &ProcessDirectly<KestrovaStarMapMenu_OnClearRouteClass>},
+    {"StarMapMenu_OnOutpostEntrySelected", "OnOutpostEntrySelected",
+     &ProcessDirectly<KestrovaStarMapMenu_OnOutpostEntrySelectedClass>},
+    {"StarMapMenu_ExecuteRoute", "OnExecuteRoute", &ProcessDirectly<KestrovaStarMapMenu_ExecuteRouteClass>},
+};
+
+class StarMapSinkTest : public GameTest, public ::testing::WithParamInterface<StarMapEventCase> {};
+
+TEST_P(StarMapSinkTest, ForwardsTheFuelPayloadToItsFunction)
+{
+    ShowStarMap("75", "12.5 LY");
+    ASSERT_TRUE(world_->DeliverEvent(GetParam().eventName));
+    EXPECT_EQ(Papyrus(), std::vector<std::string>{std::string("KestrovaReceiverScript.") +
+                                                  GetParam().papyrusFunction + " 75.000000 12.500000"});
+}
+
+TEST_P(StarMapSinkTest, ContinuesTheEventWhetherForwardedOrNot)
+{
+    EXPECT_EQ(GetParam().processDirectly(), RE::BSEventNotifyControl::kContinue);
+    PluginSettings.sScriptName.Set("");
+    EXPECT_EQ(GetParam().processDirectly(), RE::BSEventNotifyControl::kContinue);
+    EXPECT_EQ(Papyrus().size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwelveEvents, StarMapSinkTest, ::testing::ValuesIn(kStarMapEvents),
+                         [](const auto& a_info) { return std::string(a_info.param.papyrusFunction); });
+
+using StarMapForwardingTest = GameTest;
+
+TEST_F(StarMapForwardingTest, EventSwitchedOffRunsNothingButStillReadsTheMeter)
+{
+    PluginSettings.bOnCancel.store(false);
+
+    ASSERT_TRUE(world_->DeliverEvent("StarMapMenu_OnCancel"));
+    EXPECT_TRUE(ConsoleLines().empty());
+    EXPECT_EQ(log_.Lines(), (std::vector{Error(kNoMenu), Error(kNoMenu)}));
+
+    ASSERT_TRUE(world_->DeliverEvent("StarMapMenu_OnClearRoute"));
+    EXPECT_EQ(Papyrus(), std::vector<std::string>{"KestrovaReceiverScript.OnClearRoute -1 -1"});
+}
+
+TEST_F(StarMapForwardingTest, EachEventReadsTheMeterAnew)
+{
+    ShowStarMap("75", "12.5");
+    world_->DeliverEvent("StarMapMenu_MarkerGroupEntryClicked");
+    world_->SetVariable(kStarMap, kFuelAmountPath, MovieVariable::String("40"));
+    world_->UnsetVariable(kStarMap, kFuelDataPath);
+    world_->DeliverEvent("StarMapMenu_ExecuteRoute");
+
+    EXPECT_EQ(Papyrus(), (std::vector<std::string>{"KestrovaReceiverScript.OnMarkerGroupEntryClicked 75.000000 12.500000",
+                                                   "KestrovaReceiverScript.OnExecuteRoute 40.000000 -1"}));
+}
+
+TEST_F(StarMapForwardingTest, ExceptionFromTheGameIsLoggedAndStopsAtTheSink)
+{
+    world_->SetListener([](const Record& a_record) {
+        if (a_record.kind == Record::Kind::kPapyrusCall) {
+            throw std::runtime_error("receiver went away");
+        }
+    });
+
+    EXPECT_EQ(ProcessDirectly<KestrovaStarMapMenu_OnCancelClass>(), RE::BSEventNotifyControl::kContinue);
+    const std::vector<LogLine> lines = log_.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), Error("OnCancel: error: stopped by an exception: receiver went away"));
+}
+
+// --- the fuel request command ---------------------------------------------------------------
+
+using InstallCommandTest = GameTest;
+
+TEST_F(InstallCommandTest, TakesOverTheSetSubgraphToDebugEntryInPlace)
+{
+    // A world without the plug-in's command, to see the entry as the game made it.
+    world_ = &hostgame::CreateWorld({});
+    const auto table = world_->CommandTable();
+    const auto* original = world_->FindCommand("SetSubgraphToDebug");
+    ASSERT_NE(original, nullptr);
+    const std::ptrdiff_t index = original - table.data();
+    const RE::Script::SCRIPT_FUNCTION before = *original;
+
+    ASSERT_TRUE(Install_Command_KestrovaPapyrusCallback());
+
+    EXPECT_EQ(world_->FindCommand("SetSubgraphToDebug"), nullptr);
+    const RE::Script::SCRIPT_FUNCTION& taken = world_->CommandTable()[static_cast<std::size_t>(index)];
+    EXPECT_STREQ(taken.functionName, "KestrovaRequestCallback");
+    EXPECT_STREQ(taken.shortName, "");
+    EXPECT_STREQ(taken.helpString, "");
+    EXPECT_EQ(taken.shortName, taken.helpString);
+    EXPECT_EQ(taken.referenceFunction, 0);
+    EXPECT_EQ(taken.paramCount, 1);
+    EXPECT_EQ(taken.executeFunction, &Execute_KestrovaRequestCallback);
+    EXPECT_EQ(taken.params, KestrovaRequestCallbackParams);
+    EXPECT_EQ(taken.output, before.output);
+    EXPECT_EQ(std::memcmp(taken.gameData, before.gameData, sizeof(before.gameData)), 0);
+
+    EXPECT_STREQ(KestrovaRequestCallbackParams[0].paramName, "menu_var_script_func");
+    EXPECT_EQ(KestrovaRequestCallbackParams[0].paramType, 0U);
+    EXPECT_EQ(KestrovaRequestCallbackParams[0].optional, 1U);
+
+    const std::vector<LogLine> lines = log_.Lines();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].level, spdlog::level::info);
+    EXPECT_TRUE(lines[0].text.starts_with("GetFirstConsoleCommand: info: found first console command at address = "));
+    EXPECT_EQ(lines[1], Info("Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."));
+}
+
+TEST_F(InstallCommandTest, MissingEntryIsReportedInTheLogAndTheConsole)
+{
+    world_ = &hostgame::CreateWorld({.noUi = false, .noSetSubgraphToDebug = true});
+    const std::vector<RE::Script::SCRIPT_FUNCTION> before(world_->CommandTable().begin(),
+                                                         world_->CommandTable().end());
+
+    EXPECT_FALSE(Install_Command_KestrovaPapyrusCallback());
+
+    EXPECT_EQ(world_->FindCommand("KestrovaRequestCallback"), nullptr);
+    ASSERT_EQ(world_->CommandTable().size(), before.size());
+    EXPECT_EQ(std::memcmp(world_->CommandTable().data(), before.data(), before.size() * sizeof(before[0])), 0);
+    EXPECT_EQ(log_.Lines().back(),
+              Error("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered."));
+    EXPECT_EQ(world_->RecordTexts(Record::Kind::kConsolePrint),
+              std::vector<std::string>{"ERROR: Install_Command_KestrovaPapyrusCallback command 'KestrovaRequestCallback' couldn't be registered. This command will not work."});
+}
+
+TEST_F(InstallCommandTest, SecondInstallationFindsNoEntryAndKeepsTheFirst)
+{
+    EXPECT_FALSE(Install_Command_KestrovaPapyrusCallback());
+    EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);
+    EXPECT_EQ(world_->RecordTexts(Record::Kind::kConsolePrint).size(), 1U);
+}
+
+struct RequestCase {
+    const char* name;
+    std::string consoleLine;
+    const char* reply;  // arguments of OnRequestedCallback, or null for no reply
+    std::vector<LogLine> log;
+};
+
+const std::string kAmountLine = "KestrovaPapyrusCallback   ->   detected parameter = 'fuelconsumption'";
+const std::string kDataLine = "KestrovaPapyrusCallback   ->   detected parameter = 'maxfuelrange'";
+const std::string kAccepted = "KestrovaPapyrusCallback   ->   ";
+const std::string kReplyLine = "KestrovaRequestedCallback   -->    Executing console command = CGF \"KestrovaReceiverScript.OnRequestedCallback\" ";
+const std::string kTooShort = "KestrovaPapyrusCallback   ->   CommandParameter is too short.";
+const std::string k200(200, 'f');
+const std::string k255(255, 'm');
+
+std::vector<RequestCase> RequestCases()
+{
+    const std::string cut200 = k200.substr(0, 150);
+    const std::string cut255 = k255.substr(0, 150);
+    return {
+        {"WorkedExample", "KestrovaRequestCallback MaxFuelRange", "30.000000",
+         {Info(kAccepted + "MaxFuelRange"), Info(kDataLine), Info(kReplyLine + "30.000000")}},
+        {"LowerCase", "KestrovaRequestCallback fuelconsumption", "4.500000",
+         {Info(kAccepted + "fuelconsumption"), Info(kAmountLine), Info(kReplyLine + "4.500000")}},
+        {"MixedCase", "KestrovaRequestCallback FuelConsumption", "4.500000",
+         {Info(kAccepted + "FuelConsumption"), Info(kAmountLine), Info(kReplyLine + "4.500000")}},
+        {"UpperCase", "KestrovaRequestCallback FUELCONSUMPTION", "4.500000",
+         {Info(kAccepted + "FUELCONSUMPTION"), Info(kAmountLine), Info(kReplyLine + "4.500000")}},
+        {"PartOfAWord", "KestrovaRequestCallback fuel", "-1",
+         {Info(kAccepted + "fuel"), Info(kReplyLine + "-1")}},
+        {"LeadingBlank", "KestrovaRequestCallback \" maxfuelrange\"", "-1",
+         {Info(kAccepted + " maxfuelrange"), Info(kReplyLine + "-1")}},
+        {"TrailingBlank", "KestrovaRequestCallback \"maxfuelrange \"", "-1",
+         {Info(kAccepted + "maxfuelrange "), Info(kReplyLine + "-1")}},
+        {"OneLetter", "KestrovaRequestCallback a", nullptr, {Error(kTooShort)}},
+        {"TwoLetters", "KestrovaRequestCallback ab", "-1", {Info(kAccepted + "ab"), Info(kReplyLine + "-1")}},
+        {"UnknownWord", "KestrovaRequestCallback abc", "-1", {Info(kAccepted + "abc"), Info(kReplyLine + "-1")}},
+        {"NoParameter", "KestrovaRequestCallback", nullptr, {Error(kTooShort)}},
+        {"EmptyParameter", "KestrovaRequestCallback \"\"", nullptr, {Error(kTooShort)}},
+        {"Bytes200", "KestrovaRequestCallback " + k200, "-1",
+         {Warn("Execute_KestrovaRequestCallback: warning: parameter of 200 bytes cut to its first 150 bytes."),
+          Info(kAccepted + cut200), Info(kReplyLine + "-1")}},
+        {"Bytes255", "KestrovaRequestCallback " + k255, "-1",
+         {Warn("Execute_KestrovaRequestCallback: warning: parameter of 255 bytes cut to its first 150 bytes."),
+          Info(kAccepted + cut255), Info(kReplyLine + "-1")}},
+    };
+}
+
+class RequestTest : public GameTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestTest, AnswersThroughOnRequestedCallback)
+{
+    ShowStarMap("4.5", "30");
+    world_->RunConsoleLine(GetParam().consoleLine);
+
+    const std::vector<std::string> calls = Papyrus();
+    if (GetParam().reply == nullptr) {
+        EXPECT_TRUE(calls.empty());
+    } else {
+        EXPECT_EQ(calls, std::vector<std::string>{std::string("KestrovaReceiverScript.OnRequestedCallback ") +
+                                                  GetParam().reply});
+    }
+    EXPECT_EQ(log_.Lines(), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, RequestTest, ::testing::ValuesIn(RequestCases()),
+                         [](const auto& a_info) { return std::string(a_info.param.name); });
+
+using RequestReadingTest = GameTest;
+
+TEST_F(RequestReadingTest, UnreadableReadingsAnswerMinusOneOrTheMarker)
+{
+    world_->RunConsoleLine("KestrovaRequestCallback maxfuelrange");  // star map closed
+    ShowStarMap("", "12 LY");
+    world_->SetVariable(kStarMap, kFuelDataPath, MovieVariable::String("LY 12"));
+    world_->RunConsoleLine("KestrovaRequestCallback maxfuelrange");
+    world_->RunConsoleLine("KestrovaRequestCallback fuelconsumption");
+
+    EXPECT_EQ(Papyrus(), (std::vector<std::string>{"KestrovaReceiverScript.OnRequestedCallback -1",
+                                                   "KestrovaReceiverScript.OnRequestedCallback stof_exception",
+                                                   "KestrovaReceiverScript.OnRequestedCallback -1"}));
+}
+
+TEST_F(RequestReadingTest, EmptyScriptNameStillReplies)
+{
+    PluginSettings.sScriptName.Set("");
+    world_->RunConsoleLine("KestrovaRequestCallback xy");
+    EXPECT_EQ(ConsoleLines().back(), R"(CGF ".OnRequestedCallback" -1)");
+}
+
+TEST_F(RequestReadingTest, HandlerResultTellsWhetherAReplyRan)
+{
+    RE::Script::ParsedParameters block{};
+    block.textLength = 1;
+    block.text[0] = 'a';
+    EXPECT_FALSE(Execute_KestrovaRequestCallback(KestrovaRequestCallbackParams, &block, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr));
+    block.textLength = 255;
+    std::memset(block.text, 'z', sizeof(block.text));
+    EXPECT_TRUE(Execute_KestrovaRequestCallback(KestrovaRequestCallbackParams, &block, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(Execute_KestrovaRequestCallback(KestrovaRequestCallbackParams, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(RequestReadingTest, ExceptionFromTheGameIsLoggedAndTheHandlerFails)
+{
+    world_->SetListener([](const Record& a_record) {
+        if (a_record.kind == Record::Kind::kPapyrusCall) {
+            throw std::runtime_error("receiver went away");
+        }
+    });
+    RE::Script::ParsedParameters block{};
+    block.textLength = 2;
+    std::memcpy(block.text, "ab", 2);
+
+    EXPECT_FALSE(Execute_KestrovaRequestCallback(KestrovaRequestCallbackParams, &block, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(log_.Lines().back(),
+              Error("Execute_KestrovaRequestCallback: error: stopped by an exception: receiver went away"));
+}
+
+}  // namespace
+}  // namespace kestrova

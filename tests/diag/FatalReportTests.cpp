@@ -1,0 +1,164 @@
+// Watches a child process raise a real fatal report: the box it shows, how it ends, what it logs.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "DiagTestSupport.h"
+
+namespace {
+
+constexpr const wchar_t* kChildName = L"kestrova_diag_fatal_child.exe";
+// The message box's text control.
+constexpr int kBoxTextId = 0xFFFF;
+
+std::filesystem::path ChildPath()
+{
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    return std::filesystem::path(std::wstring(self, length)).parent_path() / kChildName;
+}
+
+std::filesystem::path ChildLogFile()
+{
+    wchar_t* documents = nullptr;
+    EXPECT_EQ(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents), S_OK);
+    std::filesystem::path path = std::filesystem::path(documents) / "My Games" / "Starfield" /
+                                 "SFSE" / "Logs" / "KestrovaDiagFatalChild.log";
+    ::CoTaskMemFree(documents);
+    return path;
+}
+
+// A child process, ended at the latest when the test is done with it.
+class Child {
+public:
+    explicit Child(const std::wstring& a_arguments)
+    {
+        std::wstring commandLine = L"\"" + ChildPath().wstring() + L"\" " + a_arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                    nullptr, nullptr, &startup, &info_) != FALSE;
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() noexcept
+    {
+        if (started_) {
+            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(info_.hProcess, 99);
+            }
+            ::CloseHandle(info_.hThread);
+            ::CloseHandle(info_.hProcess);
+        }
+    }
+
+    bool started() const noexcept { return started_; }
+
+    // The exit code once the child has ended within the time, or nothing.
+    std::optional<DWORD> WaitForExit(DWORD a_milliseconds) const
+    {
+        if (::WaitForSingleObject(info_.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION info_{};
+};
+
+// The child's message box, once it is up (polled for a while), or null.
+HWND FindBox(const Child& a_child)
+{
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (HWND box = ::FindWindowW(L"#32770", kChildName)) {
+            return box;
+        }
+        if (a_child.WaitForExit(0)) {
+            return nullptr;  // ended without a box
+        }
+        ::Sleep(100);
+    }
+    return nullptr;
+}
+
+std::string Utf8(const std::wstring& a_text)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), text.data(),
+                          length, nullptr, nullptr);
+    return text;
+}
+
+std::wstring BoxText(HWND a_box)
+{
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(::GetDlgItem(a_box, kBoxTextId), text, 1024);
+    return text;
+}
+
+struct ReportCase {
+    const char* name;
+    const wchar_t* arguments;
+    bool logSetUp;
+};
+
+class FatalReport : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
+{
+    const auto logFile = ChildLogFile();
+    std::error_code ignored;
+    std::filesystem::remove(logFile, ignored);
+
+    Child child(GetParam().arguments);
+    ASSERT_TRUE(child.started()) << "cannot start " << ChildPath();
+
+    const HWND box = FindBox(child);
+    ASSERT_NE(box, nullptr) << "no message box captioned with the child's file name";
+    const std::wstring text = BoxText(box);
+    // The child's own source path, shortened: the tests keep no "src" or "include" folder.
+    EXPECT_TRUE(std::regex_match(
+        text, std::wregex(LR"((?:.*/)?tests/diag/FatalChild\.cpp\(\d+\): failed \{\} to map )" L"Gr\u00F6\u00DFe")))
+        << Utf8(text);
+    EXPECT_EQ(text.find(L'\\'), std::wstring::npos);
+    // The child waits in the box until it is closed.
+    EXPECT_FALSE(child.WaitForExit(200));
+
+    ASSERT_NE(::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0), FALSE);
+    EXPECT_EQ(child.WaitForExit(20000), std::optional<DWORD>(1));
+
+    if (GetParam().logSetUp) {
+        const std::string log = diag::testing::ReadWholeFile(logFile);
+        const std::string entry = R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[[ \d]{5,}\] )";
+        EXPECT_TRUE(std::regex_match(
+            log, std::regex(entry + R"(\[I\] child is up\r\n)" + entry +
+                            "\\[C\\] failed \\{\\} to map Gr\xC3\xB6\xC3\x9F" "e\r\n")))
+            << log;
+    } else {
+        // Before the set-up the line goes to the console alone.
+        EXPECT_FALSE(std::filesystem::exists(logFile));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, FatalReport,
+                         testing::Values(ReportCase{"AfterLogSetUp", L"", true},
+                                         ReportCase{"BeforeLogSetUp", L"--early", false}),
+                         [](const auto& a_info) { return std::string(a_info.param.name); });
+
+}  // namespace

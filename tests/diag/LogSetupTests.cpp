@@ -1,0 +1,271 @@
+#include "diag/LogSetup.h"
+
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "DiagTestSupport.h"
+#include "SFSE/Interfaces.h"
+#include "diag/Log.h"
+
+// This program's own version record: SetUpLog names the log file after it. The name is this
+// program's alone, so its file in the shared Documents folder meets no other program's.
+extern "C" __declspec(dllexport) constinit const SFSEPluginVersionData SFSEPlugin_Version{
+    .dataVersion = SFSEPluginVersionData::kVersion,
+    .pluginVersion = SFSE::PackVersion(1, 2, 0, 0),
+    .pluginName = "KestrovaDiagTests",
+    .author = "Kestrova",
+    .addressIndependence = 2,
+    .structureIndependence = 4,
+    .compatibleVersions = {SFSE::PackVersion(1, 9, 71, 0)},
+    .seVersionRequired = 0,
+    .reservedNonBreaking = 0,
+    .reservedBreaking = 0,
+};
+
+namespace {
+
+using diag::testing::ReadWholeFile;
+using diag::testing::RecordedDebugger;
+using diag::testing::ScratchFolder;
+
+// One entry as the file holds it, for a message given as a regular expression.
+std::string EntryPattern(const std::string& a_level, const std::string& a_message)
+{
+    return R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[[ \d]{5,}\] \[)" + a_level + R"(\] )" + a_message +
+           "\r\n";
+}
+
+// Puts spdlog's built-in default logger back for the next test.
+class LogSetupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecordedDebugger::Reset(true);
+        builtIn_ = spdlog::default_logger();
+    }
+    void TearDown() override
+    {
+        spdlog::drop_all();
+        spdlog::set_default_logger(builtIn_);
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> builtIn_;
+};
+
+TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.path() / "My Games" / "Starfield" / "SFSE" / "Logs";
+
+    auto file = diag::detail::OpenLogFile(folder, "Kestrova - SFSE Plugin by Someone.log");
+    ASSERT_TRUE(file.sink) << file.failure;
+    diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
+
+    const auto logger = spdlog::default_logger();
+    ASSERT_EQ(logger->name(), "Global");
+    EXPECT_EQ(spdlog::get("Global"), logger);
+    EXPECT_EQ(logger->level(), spdlog::level::info);
+    EXPECT_EQ(logger->flush_level(), spdlog::level::info);
+    ASSERT_EQ(logger->sinks().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<spdlog::sinks::basic_file_sink_mt>(logger->sinks()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<diag::DebuggerSink>(logger->sinks()[1]));
+
+    spdlog::default_logger_raw()->debug("dropped below info");
+    diag::info("first {}", 1);
+    diag::warn("two\nlines");
+
+    // Flushed at info: on disk while the logger still holds the file.
+    const std::string expected = EntryPattern("I", "first 1") + EntryPattern("W", "two\nlines");
+    const std::string content =
+        ReadWholeFile(folder / "Kestrova - SFSE Plugin by Someone.log");
+    EXPECT_TRUE(std::regex_match(content, std::regex(expected))) << content;
+    const auto lines = RecordedDebugger::Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + lines[1], content);
+}
+
+TEST_F(LogSetupTest, EmptiesTheFileAtEachStart)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.path() / "Kestrova.log";
+    std::ofstream(path, std::ios::binary) << "a line of an earlier run\r\n";
+
+    for (const char* run : {"first run", "second run"}) {
+        diag::detail::InstallLogger(diag::detail::OpenLogFile(scratch.path(), "Kestrova.log"),
+                                    RecordedDebugger::Output());
+        diag::info("{}", run);
+        const std::string content = ReadWholeFile(path);
+        EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", run)))) << content;
+    }
+}
+
+// Ways in which the log file cannot be opened; each leaves the debugger output alone.
+enum class Obstacle { FolderInItsPlace, LockedByAnotherWriter, NoAnsiSpellingOfTheFolder };
+
+class UnopenableLogFile : public LogSetupTest, public testing::WithParamInterface<Obstacle> {};
+
+TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
+{
+    ScratchFolder scratch;
+    std::filesystem::path folder = scratch.path();
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    switch (GetParam()) {
+    case Obstacle::FolderInItsPlace:
+        std::filesystem::create_directory(folder / "Kestrova.log");
+        break;
+    case Obstacle::LockedByAnotherWriter:
+        lock = ::CreateFileW((folder / "Kestrova.log").c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        break;
+    case Obstacle::NoAnsiSpellingOfTheFolder:
+        if (::GetACP() == CP_UTF8) {
+            GTEST_SKIP() << "every folder has a spelling in UTF-8";
+        }
+        folder /= L"\u65E5\u8A8C";
+        break;
+    }
+
+    auto file = diag::detail::OpenLogFile(folder, "Kestrova.log");
+    EXPECT_FALSE(file.sink);
+    EXPECT_FALSE(file.failure.empty());
+    diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
+    diag::info("still logging");
+    if (lock != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(lock);
+    }
+
+    const auto logger = spdlog::default_logger();
+    EXPECT_EQ(logger->name(), "Global");
+    ASSERT_EQ(logger->sinks().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<diag::DebuggerSink>(logger->sinks()[0]));
+
+    const auto lines = RecordedDebugger::Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(EntryPattern("E", "SetUpLog: .+; the log goes to the debugger output only"))))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(EntryPattern("I", "still logging"))))
+        << lines[1];
+    if (GetParam() == Obstacle::NoAnsiSpellingOfTheFolder) {
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogFile,
+                         testing::Values(Obstacle::FolderInItsPlace,
+                                         Obstacle::LockedByAnotherWriter,
+                                         Obstacle::NoAnsiSpellingOfTheFolder),
+                         [](const auto& a_info) {
+                             switch (a_info.param) {
+                             case Obstacle::FolderInItsPlace: return "FolderInItsPlace";
+                             case Obstacle::LockedByAnotherWriter: return "LockedByAnotherWriter";
+                             default: return "NoAnsiSpellingOfTheFolder";
+                             }
+                         });
+
+// A known-folder query that answers as the test says and records what is given back.
+struct ScriptedQuery {
+    static inline long result = S_OK;
+    static inline const wchar_t* answer = nullptr;
+    static inline void* handedOut = nullptr;
+    static inline std::vector<void*> released;
+
+    static diag::detail::KnownFolderQuery Query() noexcept
+    {
+        return {[](wchar_t** a_path) noexcept {
+                    *a_path = nullptr;
+                    if (answer != nullptr) {
+                        const std::size_t bytes = (std::wcslen(answer) + 1) * sizeof(wchar_t);
+                        *a_path = static_cast<wchar_t*>(::CoTaskMemAlloc(bytes));
+                        std::memcpy(*a_path, answer, bytes);
+                    }
+                    handedOut = *a_path;
+                    return result;
+                },
+                [](void* a_memory) noexcept {
+                    released.push_back(a_memory);
+                    ::CoTaskMemFree(a_memory);
+                }};
+    }
+};
+
+struct FolderCase {
+    const char* name;
+    long result;
+    const wchar_t* answer;
+    const wchar_t* folder;  // null: no folder
+};
+
+class LogDirectoryTest : public LogSetupTest, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(LogDirectoryTest, JoinsTheLogFolderOrSaysWhyNot)
+{
+    std::ostringstream console;
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+        "before-set-up", std::make_shared<spdlog::sinks::ostream_sink_st>(console)));
+    spdlog::default_logger_raw()->set_pattern("%l %v");
+    ScriptedQuery::result = GetParam().result;
+    ScriptedQuery::answer = GetParam().answer;
+    ScriptedQuery::released.clear();
+
+    const auto folder = diag::detail::LogDirectory(ScriptedQuery::Query());
+
+    // What the query handed out is given back once, whatever it answered.
+    EXPECT_EQ(ScriptedQuery::released, std::vector<void*>{ScriptedQuery::handedOut});
+    if (GetParam().folder != nullptr) {
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(folder->native(), GetParam().folder);
+        EXPECT_EQ(console.str(), "");
+    } else {
+        EXPECT_FALSE(folder);
+        EXPECT_EQ(console.str(), "error failed to get known folder path\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LogDirectoryTest,
+    testing::Values(FolderCase{"Found", S_OK, L"C:\\Users\\Player\\Documents",
+                               L"C:\\Users\\Player\\Documents\\My Games\\Starfield\\SFSE\\Logs"},
+                    FolderCase{"Failed", E_FAIL, nullptr, nullptr},
+                    FolderCase{"FailedWithAString", E_FAIL, L"C:\\junk", nullptr},
+                    FolderCase{"SucceededWithoutAPath", S_OK, nullptr, nullptr}),
+    [](const auto& a_info) { return std::string(a_info.param.name); });
+
+// The whole set-up, as the plug-in runs it: the Documents folder and this program's own record.
+TEST_F(LogSetupTest, NamesTheFileAfterTheOwnVersionRecord)
+{
+    wchar_t* documents = nullptr;
+    ASSERT_EQ(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents), S_OK);
+    const auto path = std::filesystem::path(documents) / "My Games" / "Starfield" / "SFSE" /
+                      "Logs" / "KestrovaDiagTests.log";
+    ::CoTaskMemFree(documents);
+
+    diag::SetUpLog();
+    diag::info("named after the record");
+
+    EXPECT_EQ(spdlog::default_logger()->name(), "Global");
+    EXPECT_EQ(spdlog::default_logger()->sinks().size(), 2u);
+    const std::string content = ReadWholeFile(path);
+    EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", "named after the record"))))
+        << content;
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The INI file functions: on real files through the Windows profile functions, in a folder of
+// the test's own, and against a stand-in for those calls where what must not happen is a call.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "settings/Settings.h"
+#include "settings/detail/ProfileSystem.h"
+
+namespace readout_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test gets an empty folder "ini\" below the process's own folder, passed with its
+// separator as the folder argument.
+class IniFileTest : public ReadoutTest {
+protected:
+    void SetUp() override
+    {
+        ReadoutTest::SetUp();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        ReadoutTest::TearDown();
+    }
+
+    const fs::path folder_ = fs::current_path() / "ini";
+    const std::string folderArg_ = "ini\\";
+};
+
+TEST_F(IniFileTest, ExistenceOfFilesAndFolders)
+{
+    WriteFile(folder_ / "Present.ini", "[A]\nk=v\n");
+    WriteFile(folder_ / "abcd.ini", "[A]\nk=v\n");
+    fs::create_directories(folder_ / "AFolder.ini");
+
+    struct Case {
+        std::string name;
+        std::string folder;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Present", folderArg_, true},
+        {"Missing", folderArg_, false},
+        {"AFolder", folderArg_, true},       // a folder of that name counts as present
+        {"abcd", folderArg_, false},         // 4 characters: refused
+        {"Present", "nowhere\\", false},     // the folder does not exist
+        {"Present", "", false},              // the default folder holds no such file
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrova::IniFileExists(c.name, c.folder), c.expected) << c.folder << c.name;
+    }
+}
+
+TEST_F(IniFileTest, EmptyFolderStandsForThePluginFolder)
+{
+    EXPECT_FALSE(kestrova::IniFileExists("Kestrova", ""));
+    WriteFile(SettingsFilePath(), "[Papyrus]\nsScriptName=FromPluginFolder\n");
+    EXPECT_TRUE(kestrova::IniFileExists("Kestrova", ""));
+    EXPECT_EQ(kestrova::ReadIniString("Kestrova", "Papyrus", "sScriptName", ""), "FromPluginFolder");
+}
+
+TEST_F(IniFileTest, ReadsValuesAndEmptyTextForAnythingMissing)
+{
+    const std::string longValue(300, 'x');
+    WriteFile(folder_ / "Sample.ini",
+              "[Papyrus]\nsScriptName=MyScript\nsEmpty=\n[Events]\nbOnCancel=0\nsLong=" + longValue +
+                  "\n");
+    WriteFile(folder_ / "abcd.ini", "[Papyrus]\nsScriptName=MyScript\n");
+
+    struct Case {
+        std::string name, section, key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Sample", "Papyrus", "sScriptName", "MyScript"},
+        {"Sample", "Events", "bOnCancel", "0"},
+        {"Sample", "Events", "sLong", std::string(254, 'x')},  // cut to 254 characters
+        {"Sample", "Papyrus", "sEmpty", ""},
+        {"Sample", "Papyrus", "bOnCancel", ""},                // key in another section
+        {"Sample", "Missing", "sScriptName", ""},
+        {"Missing", "Papyrus", "sScriptName", ""},
+        {"abcd", "Papyrus", "sScriptName", ""},                // name too short
+        {"Sample", "", "sScriptName", ""},
+        {"Sample", "Papyrus", "", ""},
+        {"Sample", std::string("Papyrus\0x", 9), "sScriptName", ""},  // would name another section
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrova::ReadIniString(c.name, c.section, c.key, folderArg_), c.expected)
+            << c.name << " [" << c.section << "] " << c.key;
+    }
+    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+}
+
+TEST_F(IniFileTest, WriteCreatesTheFileAndConfirmsByReadingBack)
+{
+    EXPECT_TRUE(kestrova::WriteIniString("Created", "Papyrus", "sScriptName", "KestrovaReceiverScript",
+                                         folderArg_));
+    EXPECT_TRUE(kestrova::WriteIniString("Created", "Events", "bOnCancel", "1", folderArg_));
+    EXPECT_EQ(kestrova::ReadIniString("Created", "Papyrus", "sScriptName", folderArg_),
+              "KestrovaReceiverScript");
+    EXPECT_EQ(kestrova::ReadIniString("Created", "Events", "bOnCancel", folderArg_), "1");
+}
+
+TEST_F(IniFileTest, WriteReplacesOneValueAndLeavesTheRest)
+{
+    WriteFile(folder_ / "Kept.ini", "[Papyrus]\nsScriptName=Old\nsOther=Other\n[Mine]\nkey=mine\n");
+    EXPECT_TRUE(kestrova::WriteIniString("Kept", "Papyrus", "sScriptName", "New", folderArg_));
+    EXPECT_EQ(kestrova::ReadIniString("Kept", "Papyrus", "sScriptName", folderArg_), "New");
+    EXPECT_EQ(kestrova::ReadIniString("Kept", "Papyrus", "sOther", folderArg_), "Other");
+    EXPECT_EQ(kestrova::ReadIniString("Kept", "Mine", "key", folderArg_), "mine");
+}
+
+TEST_F(IniFileTest, RefusedWritesLeaveTheDiskAlone)
+{
+    const std::string before = "[Papyrus]\nsScriptName=Old\n";
+    WriteFile(folder_ / "Guarded.ini", before);
+
+    struct Case {
+        std::string name, section, key, value;
+    };
+    const Case cases[] = {
+        {"Guarded", "", "sScriptName", "v"},
+        {"Guarded", "Papyrus", "", "v"},
+        {"Guarded", "Papyrus", "sScriptName", ""},
+        {"abcd", "Papyrus", "sScriptName", "v"},
+        {"Guarded", "Papyrus", "sScriptName", "v\r\n[Events]\r\nbOnCancel=0"},  // would add lines
+        {"Guarded", "Papyrus\n", "sScriptName", "v"},
+        {"Guarded", "Papyrus", "sScript\nName", "v"},
+        {"Guarded", "Papyrus", "sScriptName=x", "v"},  // would write another key
+        {"Guarded", "Papyrus", "sScriptName", std::string("v\0w", 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(kestrova::WriteIniString(c.name, c.section, c.key, c.value, folderArg_))
+            << c.name << " [" << c.section << "] " << c.key << " = " << c.value;
+    }
+    EXPECT_EQ(ReadFile(folder_ / "Guarded.ini"), before);
+    EXPECT_FALSE(fs::exists(folder_ / "abcd.ini"));
+}
+
+TEST_F(IniFileTest, WriteIntoAMissingFolderFailsWithoutALine)
+{
+    EXPECT_FALSE(kestrova::WriteIniString("Nowhere", "Papyrus", "sScriptName", "v", "missing\\"));
+    EXPECT_FALSE(fs::exists("missing"));
+    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+}
+
+TEST_F(IniFileTest, WriteOfAValueTooLongToReadBackIsNotConfirmed)
+{
+    EXPECT_FALSE(kestrova::WriteIniString("Long", "Papyrus", "sScriptName", std::string(300, 'y'),
+                                          folderArg_));
+}
+
+// --- the calls made, through a stand-in for the system ---------------------------------------
+
+struct Call {
+    std::string what;  // "exists", "get", "write"
+    std::string section, key, defaultOrValue, path;
+    std::uint32_t size = 0;
+};
+
+struct StandIn {
+    static inline std::vector<Call> calls;
+    static inline bool exists = true;
+    static inline std::string stored;  // what a read copies out
+
+    static bool PathExists(const char* a_path)
+    {
+        calls.push_back({"exists", "", "", "", a_path});
+        return exists;
+    }
+    static void GetString(const char* a_section, const char* a_key, const char* a_default,
+                          char* a_buffer, std::uint32_t a_size, const char* a_path)
+    {
+        calls.push_back({"get", a_section, a_key, a_default, a_path, a_size});
+        const std::string& text = stored.empty() ? std::string(a_default) : stored;
+        const std::size_t n = std::min<std::size_t>(text.size(), a_size - 1);
+        text.copy(a_buffer, n);
+        a_buffer[n] = '\0';
+    }
+    static void WriteString(const char* a_section, const char* a_key, const char* a_value,
+                            const char* a_path)
+    {
+        calls.push_back({"write", a_section, a_key, a_value, a_path});
+    }
+    static constexpr kestrova::detail::ProfileSystem kSystem{&PathExists, &GetString, &WriteString};
+};
+
+class IniCallsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        StandIn::calls.clear();
+        StandIn::exists = true;
+        StandIn::stored.clear();
+    }
+    const kestrova::detail::ProfileSystem& system_ = StandIn::kSystem;
+};
+
+TEST_F(IniCallsTest, RefusedArgumentsMakeNoCall)
+{
+    using namespace kestrova::detail;
+    EXPECT_FALSE(IniFileExists(system_, "abcd", ""));
+    EXPECT_FALSE(IniFileExists(system_, "", ""));
+    EXPECT_EQ(ReadIniString(system_, "abcd", "S", "k", ""), "");
+    EXPECT_EQ(ReadIniString(system_, "Kestrova", "", "k", ""), "");
+    EXPECT_EQ(ReadIniString(system_, "Kestrova", "S", "", ""), "");
+    EXPECT_FALSE(WriteIniString(system_, "abcd", "S", "k", "v", ""));
+    EXPECT_FALSE(WriteIniString(system_, "Kestrova", "S", "k", "", ""));
+    // A path that would not fit the 255-byte buffer is refused rather than cut to another file.
+    const std::string deepFolder(250, 'f');
+    EXPECT_FALSE(IniFileExists(system_, "Kestrova", deepFolder + "\\"));
+    EXPECT_EQ(ReadIniString(system_, "Kestrova", "S", "k", deepFolder + "\\"), "");
+    EXPECT_FALSE(WriteIniString(system_, "Kestrova", "S", "k", "v", deepFolder + "\\"));
+    EXPECT_TRUE(StandIn::calls.empty()) << StandIn::calls.front().what;
+}
+
+TEST_F(IniCallsTest, ReadOfAMissingFileDoesNotAskTheProfileFunction)
+{
+    StandIn::exists = false;
+    EXPECT_EQ(kestrova::detail::ReadIniString(system_, "Kestrova", "Papyrus", "sScriptName", ""), "");
+    ASSERT_EQ(StandIn::calls.size(), 1u);
+    EXPECT_EQ(StandIn::calls[0].what, "exists");
+    EXPECT_EQ(StandIn::calls[0].path, ".\\Data\\SFSE\\Plugins\\Kestrova.ini");
+}
+
+TEST_F(IniCallsTest, ReadAsksWithAnEmptyDefaultAndTheFullBuffer)
+{
+    StandIn::stored = "Value";
+    EXPECT_EQ(kestrova::detail::ReadIniString(system_, "Kestrova", "Papyrus", "sScriptName", "my\\"),
+              "Value");
+    ASSERT_EQ(StandIn::calls.size(), 2u);
+    const Call& get = StandIn::calls[1];
+    EXPECT_EQ(get.what, "get");
+    EXPECT_EQ(get.section, "Papyrus");
+    EXPECT_EQ(get.key, "sScriptName");
+    EXPECT_EQ(get.defaultOrValue, "");
+    EXPECT_EQ(get.size, 255u);
+    EXPECT_EQ(get.path, "my\\Kestrova.ini");
+}
+
+TEST_F(IniCallsTest, WriteReadsBackWithTheValueAsDefault)
+{
+    EXPECT_TRUE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "1", ""));
+    ASSERT_EQ(StandIn::calls.size(), 3u);
+    EXPECT_EQ(StandIn::calls[0].what, "write");
+    EXPECT_EQ(StandIn::calls[0].defaultOrValue, "1");
+    EXPECT_EQ(StandIn::calls[1].what, "exists");
+    EXPECT_EQ(StandIn::calls[2].what, "get");
+    EXPECT_EQ(StandIn::calls[2].defaultOrValue, "1");
+    EXPECT_EQ(StandIn::calls[2].size, 255u);
+
+    // A value that reads back differently is not confirmed; letter case counts.
+    SetUp();
+    StandIn::stored = "ON";
+    EXPECT_FALSE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "on", ""));
+
+    // No file after the write: not confirmed, and nothing read back.
+    SetUp();
+    StandIn::exists = false;
+    EXPECT_FALSE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "1", ""));
+    EXPECT_EQ(StandIn::calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace readout_test

@@ -1,0 +1,128 @@
+#include "TestSupport.h"
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+
+#include "game/Services.h"
+#include "hostgame/AddressLibrary.h"
+#include "starmap/MenuTracking.h"
+
+namespace readout_test {
+
+struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<LogLine> lines;
+
+    std::vector<LogLine> Snapshot()
+    {
+        const std::lock_guard lock(mutex_);
+        return lines;
+    }
+    void Clear()
+    {
+        const std::lock_guard lock(mutex_);
+        lines.clear();
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& a_msg) override
+    {
+        lines.push_back({a_msg.level, std::string(a_msg.payload.data(), a_msg.payload.size())});
+    }
+    void flush_() override {}
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger())
+{
+    auto logger = std::make_shared<spdlog::logger>("readout-test", sink_);
+    logger->set_level(spdlog::level::trace);
+    spdlog::set_default_logger(std::move(logger));
+}
+
+LogCapture::~LogCapture() noexcept
+{
+    spdlog::set_default_logger(previous_);
+}
+
+std::vector<LogLine> LogCapture::Lines() const
+{
+    return sink_->Snapshot();
+}
+
+std::vector<std::string> LogCapture::Texts() const
+{
+    std::vector<std::string> texts;
+    for (LogLine& line : sink_->Snapshot()) {
+        texts.push_back(std::move(line.text));
+    }
+    return texts;
+}
+
+void LogCapture::Clear()
+{
+    sink_->Clear();
+}
+
+void WriteFile(const std::filesystem::path& a_path, std::string_view a_bytes)
+{
+    std::filesystem::create_directories(a_path.parent_path());
+    std::ofstream out(a_path, std::ios::binary | std::ios::trunc);
+    out.write(a_bytes.data(), static_cast<std::streamsize>(a_bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << a_path;
+}
+
+std::string ReadFile(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path SettingsFilePath()
+{
+    return std::filesystem::current_path() / "Data" / "SFSE" / "Plugins" / "Kestrova.ini";
+}
+
+void ReadoutTest::SetUp()
+{
+    std::filesystem::remove(SettingsFilePath());
+}
+
+void ReadoutTest::TearDown()
+{
+    std::error_code ignored;
+    std::filesystem::remove(SettingsFilePath(), ignored);
+}
+
+void GameTest::SetUp()
+{
+    ReadoutTest::SetUp();
+    world_ = &hostgame::CreateWorld({});
+
+    // The address library is read once per process, at the first lookup; the addresses it holds
+    // stay the same for every world.
+    static const hostgame::AddressLibraryResult library =
+        hostgame::WriteAddressLibrary(hostgame::Platform::kStore);
+    ASSERT_TRUE(library.ok()) << library.error;
+
+    kestrova::GalaxyStarMapMenuPtr.store(nullptr);
+    world_->OnMenuShown([](RE::IMenu* a_menu) { kestrova::HandleOnMenuInterfaceEvent(a_menu); });
+    RE::UI* ui = game::GameUI();
+    ASSERT_NE(ui, nullptr);
+    game::RegisterEventSink(ui->GetMenuOpenCloseEventSource(),
+                            kestrova::KestrovaMenuOpenCloseEventClass::GetSingleton());
+    log_.Clear();
+}
+
+void GameTest::TearDown()
+{
+    if (world_ != nullptr) {
+        EXPECT_EQ(world_->RecordTexts(hostgame::Record::Kind::kComplaint), std::vector<std::string>{});
+    }
+    kestrova::GalaxyStarMapMenuPtr.store(nullptr);
+    hostgame::DestroyWorld();
+    ReadoutTest::TearDown();
+}
+
+}  // namespace readout_test

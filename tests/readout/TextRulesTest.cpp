@@ -1,0 +1,85 @@
+// The rules that need neither game nor files: the INI switch rule and the number texts.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "settings/Settings.h"
+#include "starmap/FuelReadout.h"
+
+namespace readout_test {
+namespace {
+
+TEST(IniStringToBool, OnlyTheSingleCharacterZeroIsFalse)
+{
+    struct Case {
+        std::string_view text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"0", false},   {"1", true},  {"true", true}, {"false", true}, {"no", true},
+        {"off", true},  {"00", true}, {"0.0", true},  {"", true},      {" 0", true},
+        {"0 ", true},   {"O", true},  {std::string_view("0\0", 2), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrova::IniStringToBool(c.text), c.expected) << '"' << c.text << '"';
+    }
+}
+
+using ExtractFloatFromStringTest = ReadoutTest;
+
+TEST_F(ExtractFloatFromStringTest, NormalisesTheLeadingNumber)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"75", "75.000000"},
+        {"   12.5", "12.500000"},
+        {"\t\n 3", "3.000000"},
+        {"12.5 LY", "12.500000"},
+        {"0.1", "0.100000"},
+        {"16777217", "16777216.000000"},  // through a 32-bit float
+        {"-7.25e1", "-72.500000"},
+        {"+.5", "0.500000"},
+        {"-0", "-0.000000"},
+        {"3.4e38", "339999995214436424907732413799364296704.000000"},
+        {"0x1A", "26.000000"},
+        {"0X1p-2", "0.250000"},
+        {"inf", "inf"},
+        {"-Infinity", "-inf"},
+        {"INF LY", "inf"},
+        {"nan", "nan"},
+        {"NaN(123)", "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrova::ExtractFloatFromString(c.input), c.expected) << '"' << c.input << '"';
+    }
+    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+}
+
+TEST_F(ExtractFloatFromStringTest, NoNumberOrOutOfRangeGivesTheMarkerAndOneLine)
+{
+    const std::string inputs[] = {"LY 12.5", "1e39", "-1e39", "-", ".", "e5", "x", "{} fuel"};
+    for (const std::string& input : inputs) {
+        log_.Clear();
+        EXPECT_EQ(kestrova::ExtractFloatFromString(input), "stof_exception") << '"' << input << '"';
+        EXPECT_EQ(log_.Lines(),
+                  std::vector<LogLine>{Error(
+                      "ExtractFloatFromString   -->   std::stof exception thrown for srcString = " +
+                      input)})
+            << '"' << input << '"';
+    }
+}
+
+TEST_F(ExtractFloatFromStringTest, EmptyTextStaysEmptyWithoutALine)
+{
+    EXPECT_EQ(kestrova::ExtractFloatFromString(""), "");
+    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+}
+
+}  // namespace
+}  // namespace readout_test

@@ -1,0 +1,379 @@
+// The address library decoder on bytes in memory: record codes, header, every failure message,
+// and the search. No operating system involved.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AddressLibraryWriter.h"
+#include "REL/Database.h"
+
+namespace {
+
+using REL::Version;
+using REL::database::decode;
+using REL::database::entry_t;
+using REL::database::failure_kind;
+using REL::database::source_info;
+namespace messages = REL::database::messages;
+namespace writer = testbed::addresslib;
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Version kGame(1, 9, 67, 0);
+const source_info kSource{"C:\\game\\Data\\SFSE\\Plugins\\versionlib-1-9-67-0-1.bin", kGame, "Microsoft Store"};
+
+writer::LibraryHeader header_for_game(std::uint32_t pointerSize = 8)
+{
+    writer::LibraryHeader header;
+    header.version = {1, 9, 67, 0};
+    header.pointer_size = pointerSize;
+    return header;
+}
+
+// A file with the given record bytes and record count.
+Bytes file_with_records(std::uint32_t count, const Bytes& records, std::uint32_t pointerSize = 8)
+{
+    writer::LibraryHeader header = header_for_game(pointerSize);
+    header.address_count = count;
+    writer::AddressLibraryWriter file(header);
+    file.add_raw(records);
+    return file.bytes();
+}
+
+Bytes le(std::uint64_t value, int width)
+{
+    Bytes out;
+    for (int i = 0; i < width; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    return out;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// An absolute first record (type 0x00): sets the previous identifier and offset.
+Bytes absolute(std::uint64_t id, std::uint64_t offset)
+{
+    return cat({{0x00}, le(id, 8), le(offset, 8)});
+}
+
+MATCHER_P2(Entry, id, offset, "")
+{
+    return arg.id == static_cast<std::uint64_t>(id) && arg.offset == static_cast<std::uint64_t>(offset);
+}
+
+struct RecordCase {
+    const char* name;
+    std::uint32_t pointerSize;
+    std::uint32_t count;
+    Bytes records;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;  // in ascending identifier order
+};
+
+constexpr std::uint64_t kTop = ~std::uint64_t{0};
+
+const RecordCase kRecordCases[] = {
+    {"code 0 reads eight-byte operands", 8, 1, absolute(0x0102030405060708, 0x1122334455667788),
+     {{0x0102030405060708, 0x1122334455667788}}},
+    {"code 1 adds one to zero before the first record", 8, 1, {0x11}, {{1, 1}}},
+    {"code 2 adds one byte", 8, 2, cat({absolute(100, 0x1000), {0x22, 5, 0x10}}), {{100, 0x1000}, {105, 0x1010}}},
+    {"code 3 subtracts one byte", 8, 2, cat({absolute(100, 0x1000), {0x33, 5, 0x10}}), {{95, 0x0FF0}, {100, 0x1000}}},
+    {"code 4 adds two bytes", 8, 2, cat({absolute(100, 0x1000), {0x44}, le(0x0102, 2), le(0x0304, 2)}),
+     {{100, 0x1000}, {100 + 0x0102, 0x1000 + 0x0304}}},
+    {"code 5 subtracts two bytes", 8, 2, cat({absolute(1000, 0x1000), {0x55}, le(0x0102, 2), le(0x0304, 2)}),
+     {{1000 - 0x0102, 0x1000 - 0x0304}, {1000, 0x1000}}},
+    {"code 6 reads a two-byte value", 8, 2, cat({absolute(1, 0x9000), {0x66}, le(0x1234, 2), le(0x5678, 2)}),
+     {{1, 0x9000}, {0x1234, 0x5678}}},
+    {"code 7 reads a four-byte value", 8, 2,
+     cat({absolute(1, 0x9000), {0x77}, le(0x89ABCDEF, 4), le(0x01020304, 4)}), {{1, 0x9000}, {0x89ABCDEF, 0x01020304}}},
+    {"identifier and offset codes come from their own bits", 8, 2,
+     cat({absolute(100, 0x1000), {0x62, 7}, le(0x4321, 2)}), {{100, 0x1000}, {107, 0x4321}}},
+    {"offset code 0 after identifier code 7", 8, 1, cat({{0x07}, le(0x10, 4), le(0x123456789A, 8)}),
+     {{0x10, 0x123456789A}}},
+    {"scaled code 1 after 0x1000 with pointer size 8 gives 0x1008", 8, 2, cat({absolute(1, 0x1000), {0x91}}),
+     {{1, 0x1000}, {2, 0x1008}}},
+    {"scaled code 2 adds pointer-size units", 8, 2, cat({absolute(1, 0x1000), {0xA1, 3}}), {{1, 0x1000}, {2, 0x1018}}},
+    {"scaled code 3 subtracts pointer-size units", 4, 2, cat({absolute(1, 0x1000), {0xB1, 3}}),
+     {{1, 0x1000}, {2, 0x1000 - 12}}},
+    {"scaled code 6 multiplies an absolute value", 8, 1, cat({{0xE1}, le(0x0010, 2)}), {{1, 0x80}}},
+    {"scaled code 0 multiplies an eight-byte value", 8, 1, cat({{0x81}, le(0x10, 8)}), {{1, 0x80}}},
+    {"scaled division of an unaligned previous offset truncates", 8, 2, cat({absolute(1, 0x1004), {0x91}}),
+     {{1, 0x1004}, {2, 0x1008}}},
+    {"the previous offset after a scaled record is the multiplied one", 8, 3,
+     cat({absolute(1, 0x1000), {0x91}, {0x11}}), {{1, 0x1000}, {2, 0x1008}, {3, 0x1009}}},
+    {"codes 3 below zero wrap around", 8, 1, {0x33, 1, 2}, {{kTop, kTop - 1}}},
+    {"codes 5 below zero wrap around", 8, 1, cat({{0x55}, le(0x0102, 2), le(0x0001, 2)}),
+     {{kTop - 0x0101, kTop}}},
+    {"codes 1 and 2 above the top wrap around", 8, 2, cat({absolute(kTop, kTop - 1), {0x21, 3}}),
+     {{0, 1}, {kTop, kTop - 1}}},
+    {"records out of order are sorted, previous is the record before", 8, 4,
+     cat({{0x66}, le(30, 2), le(0x300, 2), {0x66}, le(10, 2), le(0x100, 2), {0x11}, {0x66}, le(20, 2), le(0x200, 2)}),
+     {{10, 0x100}, {11, 0x101}, {20, 0x200}, {30, 0x300}}},
+    {"bytes after the last record are not read", 8, 1, cat({{0x11}, {0xFF, 0xFF, 0xFF}}), {{1, 1}}},
+};
+
+TEST(AddressLibraryRecords, DecodeEveryCode)
+{
+    for (const RecordCase& test : kRecordCases) {
+        SCOPED_TRACE(test.name);
+        const auto result = decode(file_with_records(test.count, test.records, test.pointerSize), kSource);
+        ASSERT_TRUE(result.file) << result.error->message;
+        std::vector<::testing::Matcher<const entry_t&>> expected;
+        for (const auto& [id, offset] : test.expected) {
+            expected.push_back(Entry(id, offset));
+        }
+        EXPECT_THAT(result.file->table, ::testing::ElementsAreArray(expected));
+    }
+}
+
+TEST(AddressLibraryRecords, EveryTypeByteOnce)
+{
+    // Operands of zeros are valid for every code, so only the type byte decides.
+    const Bytes zeros(16, 0);
+    for (unsigned type = 0; type < 256; ++type) {
+        for (std::uint32_t pointerSize : {8u, 0u}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", pointer size " + std::to_string(pointerSize));
+            const auto result = decode(file_with_records(1, cat({{static_cast<std::uint8_t>(type)}, zeros}), pointerSize),
+                                       kSource);
+            if ((type & 0x0F) > 7) {
+                ASSERT_TRUE(result.error);
+                EXPECT_EQ(result.error->kind, failure_kind::unhandled_type);
+                EXPECT_EQ(result.error->message, "unhandled type");
+            } else if ((type & 0x80) != 0 && pointerSize == 0) {
+                ASSERT_TRUE(result.error);
+                EXPECT_EQ(result.error->kind, failure_kind::zero_pointer_size);
+                EXPECT_EQ(result.error->message, messages::zero_pointer_size);
+            } else {
+                EXPECT_TRUE(result.file) << result.error->message;
+            }
+        }
+    }
+}
+
+TEST(AddressLibraryRecords, PointerSizeZeroFailsOnlyAtTheFirstScaledRecord)
+{
+    const auto unscaled = decode(file_with_records(2, cat({absolute(1, 0x1000), {0x11}}), 0), kSource);
+    ASSERT_TRUE(unscaled.file);
+    EXPECT_THAT(unscaled.file->table, ::testing::ElementsAre(Entry(1, 0x1000), Entry(2, 0x1001)));
+
+    const auto scaled = decode(file_with_records(3, cat({absolute(1, 0x1000), {0x11}, {0x91}}), 0), kSource);
+    ASSERT_TRUE(scaled.error);
+    EXPECT_EQ(scaled.error->message, messages::zero_pointer_size);
+}
+
+TEST(AddressLibraryHeader, VersionKeepsLowSixteenBitsOfEachField)
+{
+    writer::LibraryHeader header;
+    header.version = {0x10001, 9, -1, 0x7FFF0000};
+    const Bytes bytes = writer::AddressLibraryWriter(header).bytes();
+    REL::database::span_source source(bytes);
+    REL::database::istream_t in(source);
+    REL::database::header_t read;
+    ASSERT_FALSE(read.read(in, kSource));
+    EXPECT_EQ(read.version, Version(1, 9, 0xFFFF, 0));
+}
+
+TEST(AddressLibraryHeader, NameOfAnyLengthIsConsumed)
+{
+    for (const std::string& name : {std::string(), std::string("Starfield"), std::string(19, 'n'), std::string(20, 'n'),
+                                   std::string(300, 'n')}) {
+        SCOPED_TRACE("name length " + std::to_string(name.size()));
+        writer::LibraryHeader header = header_for_game();
+        header.name = name;
+        writer::AddressLibraryWriter file(header);
+        file.add({34452, 0x1234}, writer::Encoding{0, 0, false});
+        const auto result = decode(file.bytes(), kSource);
+        ASSERT_TRUE(result.file) << result.error->message;
+        EXPECT_EQ(std::string(result.file->header.name), name.substr(0, 19));
+        EXPECT_THAT(result.file->table, ::testing::ElementsAre(Entry(34452, 0x1234)));
+    }
+}
+
+TEST(AddressLibraryHeader, FormatOtherThanTwoIsRejectedBeforeAnythingElse)
+{
+    for (const std::uint32_t format : {1u, 3u, 0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(format);
+        // Nothing but the format field: the format is judged before the file is found too short.
+        const auto result = decode(le(format, 4), kSource);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, failure_kind::unsupported_format);
+        EXPECT_EQ(result.error->message, messages::unsupported_format(format));
+    }
+}
+
+TEST(AddressLibraryHeader, VersionOtherThanTheGameIsAMismatch)
+{
+    writer::LibraryHeader header = header_for_game();
+    header.version = {1, 9, 67, 1};
+    const auto result = decode(writer::AddressLibraryWriter(header).bytes(), kSource);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, failure_kind::version_mismatch);
+    EXPECT_EQ(result.error->message, "Address library version mismatch.\nRead-in: 1.9.67.1");
+}
+
+TEST(AddressLibraryHeader, HugeNameLengthIsAShortFileNotAnAllocation)
+{
+    writer::LibraryHeader header = header_for_game();
+    Bytes bytes = writer::AddressLibraryWriter(header).bytes();
+    bytes[20] = bytes[21] = bytes[22] = bytes[23] = 0xFF;  // the name length field
+    const auto result = decode(bytes, kSource);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, failure_kind::truncated);
+}
+
+TEST(AddressLibraryFile, CutAtEveryByteIsAShortFile)
+{
+    writer::AddressLibraryWriter file(header_for_game());
+    file.add({100, 0x1000}, writer::Encoding{0, 0, false});
+    file.add({101, 0x1008}, writer::Encoding{1, 1, true});
+    file.add({300, 0x2000}, writer::Encoding{4, 7, false});
+    file.add({299, 0x1F00}, writer::Encoding{3, 5, false});
+    const Bytes whole = file.bytes();
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const auto result = decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), kSource);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, failure_kind::truncated);
+        EXPECT_EQ(result.error->message, messages::truncated(kSource));
+    }
+    const auto full = decode(whole, kSource);
+    ASSERT_TRUE(full.file) << full.error->message;
+    EXPECT_THAT(full.file->table,
+                ::testing::ElementsAre(Entry(100, 0x1000), Entry(101, 0x1008), Entry(299, 0x1F00), Entry(300, 0x2000)));
+}
+
+TEST(AddressLibraryFile, CountBeyondTheRecordsIsAShortFile)
+{
+    const auto result = decode(file_with_records(1000000, {0x11, 0x11}), kSource);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, failure_kind::truncated);
+}
+
+TEST(AddressLibraryMessages, ExactTexts)
+{
+    EXPECT_EQ(messages::truncated({"D:\\g\\versionlib-1-9-67-0.bin", Version(1, 9, 67, 0), "Steam"}),
+              "Failed to locate an appropriate address library with the path: D:\\g\\versionlib-1-9-67-0.bin\n"
+              "This means you are either missing the address library for this specific version of the game or "
+              "running on unsupported platform.\n"
+              "Please continue to the mod page for address library to download an appropriate version or platform. \n"
+              "If one is not available, then it is likely that address library has not yet added support for this "
+              "version of the game or this platform.\n"
+              "Current version: 1.9.67.0\n"
+              "Current platform: Steam");
+    EXPECT_EQ(messages::unsupported_format(3),
+              "Unsupported address library format: 3\n"
+              "Compiled IDDatabase version: 2\n"
+              "This means this script extender plugin is incompatible with the address library available for this "
+              "version of the game, and thus does not support it.");
+    EXPECT_EQ(messages::id_not_found(34452),
+              "Failed to find the id within the address library: 34452\n"
+              "Compiled IDDatabase version: 2\n"
+              "This means this script extender plugin is incompatible with the address library for this version of "
+              "the game, and thus does not support it.");
+}
+
+TEST(AddressLibraryTable, FindByBisection)
+{
+    const std::vector<entry_t> table{{10, 0xA0}, {20, 0xB0}, {30, 0xC0}};
+    for (const auto& [id, offset] : {std::pair<std::uint64_t, std::uint64_t>{10, 0xA0}, {20, 0xB0}, {30, 0xC0}}) {
+        const entry_t* found = REL::database::find(table, id);
+        ASSERT_NE(found, nullptr) << id;
+        EXPECT_EQ(found->offset, offset);
+    }
+    for (const std::uint64_t absent : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{15}, std::uint64_t{31}, kTop}) {
+        EXPECT_EQ(REL::database::find(table, absent), nullptr) << absent;
+    }
+    EXPECT_EQ(REL::database::find({}, 10), nullptr);
+}
+
+// The writer is what the other test programs build their files with: it must round-trip with
+// every policy, and its cycling policy must reach every code.
+TEST(AddressLibraryWriter, PoliciesRoundTrip)
+{
+    std::vector<writer::Entry> entries;
+    std::uint64_t state = 12345;
+    std::uint64_t id = 1;
+    std::uint64_t offset = 0x1000;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const unsigned pick = static_cast<unsigned>(state >> 59);
+        id = pick < 16 ? id + 1 : pick < 24 ? id + (state >> 40) % 300 : pick < 28 ? id - (state >> 40) % 200
+                                                                                  : (state >> 8);
+        offset = pick % 3 == 0 ? offset + 8 * ((state >> 20) % 40) : pick % 3 == 1 ? offset + (state >> 24) % 70000
+                                                                                   : (state >> 4);
+        entries.push_back({id, offset});
+    }
+    std::vector<entry_t> sorted;
+    for (const auto& entry : entries) {
+        sorted.push_back({entry.id, entry.offset});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.id < b.id; });
+
+    const std::pair<const char*, writer::EncodingPolicy> policies[] = {
+        {"compact", writer::compact_policy()}, {"absolute", writer::absolute_policy()},
+        {"cycling", writer::cycling_policy()}};
+    for (const auto& [name, policy] : policies) {
+        SCOPED_TRACE(name);
+        std::set<std::uint8_t> types;
+        const auto recording = [&, &chosen = policy](const writer::RecordContext& context) {
+            const writer::Encoding encoding = chosen(context);
+            types.insert(encoding.type_byte());
+            return encoding;
+        };
+        const auto result = decode(writer::write_address_library(header_for_game(), entries, recording), kSource);
+        ASSERT_TRUE(result.file) << result.error->message;
+        ASSERT_EQ(result.file->table.size(), sorted.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            ASSERT_EQ(result.file->table[i].id, sorted[i].id) << i;
+        }
+        if (std::string(name) == "cycling") {
+            std::set<unsigned> idCodes, offsetCodes, scaled;
+            for (const std::uint8_t type : types) {
+                idCodes.insert(type & 0x0F);
+                offsetCodes.insert((type >> 4) & 7);
+                scaled.insert(type >> 7);
+            }
+            EXPECT_EQ(idCodes.size(), 8u);
+            EXPECT_EQ(offsetCodes.size(), 8u);
+            EXPECT_EQ(scaled.size(), 2u);
+        }
+    }
+}
+
+TEST(AddressLibraryWriter, RefusesEncodingsThatCannotRepresentTheRecord)
+{
+    const struct {
+        const char* name;
+        std::uint32_t pointerSize;
+        writer::Entry entry;
+        writer::Encoding encoding;
+    } cases[] = {
+        {"code 1 for a step of 2", 8, {2, 0}, {1, 0, false}},
+        {"code 2 for a step above 255", 8, {256, 0}, {2, 0, false}},
+        {"code 6 for a value above 65535", 8, {0, 0x10000}, {0, 6, false}},
+        {"scaled with an unaligned offset", 8, {0, 0x1004}, {0, 0, true}},
+        {"scaled with pointer size 0", 0, {0, 0x1000}, {0, 0, true}},
+        {"code above 7", 8, {0, 0}, {8, 0, false}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        writer::AddressLibraryWriter file(header_for_game(test.pointerSize));
+        EXPECT_THROW(file.add(test.entry, test.encoding), std::invalid_argument);
+        EXPECT_EQ(file.record_count(), 0u);
+    }
+}
+
+}  // namespace

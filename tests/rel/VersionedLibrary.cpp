@@ -1,0 +1,1 @@
+extern "C" __declspec(dllexport) int VersionedLibraryMarker() { return 1; }

@@ -1,0 +1,63 @@
+#pragma once
+// Windows helpers for the address library tests.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "REL/Database.h"
+
+namespace rel_test {
+
+// The folder of the running test program, where the build puts the test libraries too.
+inline std::filesystem::path program_folder()
+{
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+    return std::filesystem::path(std::wstring(buffer, length)).parent_path();
+}
+
+// The table of the named mapping, read through a view of a_count entries; empty if it does not exist.
+inline std::vector<REL::database::entry_t> mapping_content(const std::string& a_name, std::size_t a_count)
+{
+    const std::wstring name(a_name.begin(), a_name.end());
+    std::vector<REL::database::entry_t> content;
+    HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    if (mapping == nullptr) {
+        return content;
+    }
+    if (const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, a_count * sizeof(REL::database::entry_t))) {
+        const auto* entries = static_cast<const REL::database::entry_t*>(view);
+        content.assign(entries, entries + a_count);
+        ::UnmapViewOfFile(view);
+    }
+    ::CloseHandle(mapping);
+    return content;
+}
+
+inline bool mapping_exists(const std::string& a_name)
+{
+    const std::wstring name(a_name.begin(), a_name.end());
+    HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    if (mapping != nullptr) {
+        ::CloseHandle(mapping);
+    }
+    return mapping != nullptr;
+}
+
+}  // namespace rel_test
+
+// Inside a child process run by EXPECT_EXIT(..., ExitedWithCode(0), ""): a failed check ends the
+// child with code 3 and says which one, so the parent's expectation fails with that text.
+#define REL_CHILD_CHECK(condition)                                                                     \
+    do {                                                                                               \
+        if (!(condition)) {                                                                            \
+            std::fprintf(stderr, "child check failed at line %d: %s\n", __LINE__, #condition);        \
+            std::fflush(stderr);                                                                       \
+            std::_Exit(3);                                                                             \
+        }                                                                                              \
+    } while (false)
