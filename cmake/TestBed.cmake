@@ -8,7 +8,9 @@ set(KESTROVA_TEST_ENV "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}" "WINEDEBUG=-a
 #   (shared named mappings, the plug-in's log file); XVFB runs the program under xvfb-run.
 function(kestrova_add_gtest target)
   cmake_parse_arguments(arg "XVFB" "" "LOCKS" ${ARGN})
-  set(props ENVIRONMENT "${KESTROVA_TEST_ENV}" TIMEOUT 120)
+  # One ENVIRONMENT entry only: a list here would be split into the property/value pairs and
+  # swallow the properties after it (TIMEOUT, RESOURCE_LOCK). wine-run sets WINEDEBUG itself.
+  set(props ENVIRONMENT "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}" TIMEOUT 120)
   if(arg_LOCKS)
     list(APPEND props RESOURCE_LOCK "${arg_LOCKS}")
   endif()

@@ -15,6 +15,10 @@ start_wineserver() {
     wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
   wineserver -p </dev/null >/dev/null 2>&1 &
+  # The first program of a prefix starts its services, which inherit that program's standard
+  # streams and, with a persistent wineserver, hold them open: a test runner that reads a program's
+  # output would wait for them until it times out. Start them here, on /dev/null.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   trap stop_wineserver EXIT
 }
 

@@ -2,7 +2,6 @@
 // sinks, and the fuel request command with its installation.
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,19 +212,13 @@ TEST_F(StarMapForwardingTest, EachEventReadsTheMeterAnew)
                                                    "KestrovaReceiverScript.OnExecuteRoute 40.000000 -1"}));
 }
 
-TEST_F(StarMapForwardingTest, ExceptionFromTheGameIsLoggedAndStopsAtTheSink)
-{
-    world_->SetListener([](const Record& a_record) {
-        if (a_record.kind == Record::Kind::kPapyrusCall) {
-            throw std::runtime_error("receiver went away");
-        }
-    });
-
-    EXPECT_EQ(ProcessDirectly<KestrovaStarMapMenu_OnCancelClass>(), RE::BSEventNotifyControl::kContinue);
-    const std::vector<LogLine> lines = log_.Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), Error("OnCancel: error: stopped by an exception: receiver went away"));
-}
+// Every callback the game calls is declared not to throw; the guard inside is tested on its own.
+static_assert(noexcept(KestrovaStarMapMenu_OnCancelClass::GetSingleton()->ProcessEvent(
+    Events::StarMapMenu_OnCancel{}, nullptr)));
+static_assert(noexcept(Execute_KestrovaRequestCallback(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr)));
+static_assert(noexcept(HandleOnPostDataLoad(nullptr)));
+static_assert(noexcept(LoadPlugin(nullptr)));
 
 // --- the fuel request command ---------------------------------------------------------------
 
@@ -364,13 +357,13 @@ using RequestReadingTest = GameTest;
 TEST_F(RequestReadingTest, UnreadableReadingsAnswerMinusOneOrTheMarker)
 {
     world_->RunConsoleLine("KestrovaRequestCallback maxfuelrange");  // star map closed
-    ShowStarMap("", "12 LY");
-    world_->SetVariable(kStarMap, kFuelDataPath, MovieVariable::String("LY 12"));
+    EXPECT_EQ(Papyrus(), std::vector<std::string>{"KestrovaReceiverScript.OnRequestedCallback -1"});
+
+    ShowStarMap("", "LY 12");
     world_->RunConsoleLine("KestrovaRequestCallback maxfuelrange");
     world_->RunConsoleLine("KestrovaRequestCallback fuelconsumption");
 
-    EXPECT_EQ(Papyrus(), (std::vector<std::string>{"KestrovaReceiverScript.OnRequestedCallback -1",
-                                                   "KestrovaReceiverScript.OnRequestedCallback stof_exception",
+    EXPECT_EQ(Papyrus(), (std::vector<std::string>{"KestrovaReceiverScript.OnRequestedCallback stof_exception",
                                                    "KestrovaReceiverScript.OnRequestedCallback -1"}));
 }
 
@@ -394,23 +387,6 @@ TEST_F(RequestReadingTest, HandlerResultTellsWhetherAReplyRan)
                                                 nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(Execute_KestrovaRequestCallback(KestrovaRequestCallbackParams, nullptr, nullptr, nullptr,
                                                  nullptr, nullptr, nullptr, nullptr));
-}
-
-TEST_F(RequestReadingTest, ExceptionFromTheGameIsLoggedAndTheHandlerFails)
-{
-    world_->SetListener([](const Record& a_record) {
-        if (a_record.kind == Record::Kind::kPapyrusCall) {
-            throw std::runtime_error("receiver went away");
-        }
-    });
-    RE::Script::ParsedParameters block{};
-    block.textLength = 2;
-    std::memcpy(block.text, "ab", 2);
-
-    EXPECT_FALSE(Execute_KestrovaRequestCallback(KestrovaRequestCallbackParams, &block, nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(log_.Lines().back(),
-              Error("Execute_KestrovaRequestCallback: error: stopped by an exception: receiver went away"));
 }
 
 }  // namespace

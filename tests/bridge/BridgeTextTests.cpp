@@ -1,12 +1,15 @@
 // The bridge's text work, without a game: CGF lines, the request parameter taken out of the
 // game's parsed block, the keyword comparison and the address texts of the log.
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
 #include "bridge/ConsoleCall.h"
+#include "bridge/detail/CallbackGuard.h"
 #include "bridge/detail/RequestText.h"
 
 namespace kestrova {
@@ -139,6 +142,29 @@ TEST(GetAddressAsHexTest, NamesAddressesRelativeToTheGameModule)
             EXPECT_TRUE(log.Lines().empty());
         }
     }
+}
+
+TEST(GuardCallbackTest, ExceptionIsLoggedNamingTheCallbackAndTheFallbackReturned)
+{
+    LogCapture log;
+    EXPECT_FALSE(detail::GuardCallback("Execute_KestrovaRequestCallback", false,
+                                       []() -> bool { throw std::runtime_error("receiver went away"); }));
+    detail::GuardCallback("OnCancel", [] { throw std::bad_alloc(); });
+    detail::GuardCallback("HandleOnPostDataLoad", [] { throw 42; });
+    EXPECT_EQ(log.Lines(),
+              (std::vector{Error("Execute_KestrovaRequestCallback: error: stopped by an exception: receiver went away"),
+                           Error(std::string("OnCancel: error: stopped by an exception: ") + std::bad_alloc().what()),
+                           Error("HandleOnPostDataLoad: error: stopped by an unknown exception.")}));
+}
+
+TEST(GuardCallbackTest, ResultPassesThroughWhenNothingThrows)
+{
+    LogCapture log;
+    EXPECT_TRUE(detail::GuardCallback("Execute_KestrovaRequestCallback", false, [] { return true; }));
+    int runs = 0;
+    detail::GuardCallback("OnCancel", [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 }  // namespace

@@ -38,14 +38,45 @@ std::filesystem::path ChildLogFile()
     return path;
 }
 
-// A child process, ended at the latest when the test is done with it.
+// A desktop of this test's own, which the calling thread joins. Wine binds a desktop to the display
+// of the process that first uses it: the default desktop may have been opened by a program run
+// without a display, on which no box could ever be shown.
+class OwnDesktop {
+public:
+    OwnDesktop()
+        : name_(L"kestrova-fatal-report-" + std::to_wstring(::GetCurrentProcessId())),
+          desktop_(::CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
+    {
+        joined_ = desktop_ != nullptr && ::SetThreadDesktop(desktop_) != FALSE;
+    }
+    OwnDesktop(const OwnDesktop&) = delete;
+    OwnDesktop& operator=(const OwnDesktop&) = delete;
+    ~OwnDesktop() noexcept
+    {
+        if (desktop_ != nullptr) {
+            ::CloseDesktop(desktop_);
+        }
+    }
+
+    bool joined() const noexcept { return joined_; }
+    const std::wstring& name() const noexcept { return name_; }
+
+private:
+    std::wstring name_;
+    HDESK desktop_;
+    bool joined_ = false;
+};
+
+// A child process on a given desktop, ended at the latest when the test is done with it.
 class Child {
 public:
-    explicit Child(const std::wstring& a_arguments)
+    Child(const std::wstring& a_arguments, const std::wstring& a_desktop)
     {
         std::wstring commandLine = L"\"" + ChildPath().wstring() + L"\" " + a_arguments;
+        std::wstring desktop = a_desktop;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
+        startup.lpDesktop = desktop.data();
         started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
                                     nullptr, nullptr, &startup, &info_) != FALSE;
     }
@@ -126,11 +157,14 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
     std::error_code ignored;
     std::filesystem::remove(logFile, ignored);
 
-    Child child(GetParam().arguments);
+    OwnDesktop desktop;
+    ASSERT_TRUE(desktop.joined());
+    Child child(GetParam().arguments, desktop.name());
     ASSERT_TRUE(child.started()) << "cannot start " << ChildPath();
 
     const HWND box = FindBox(child);
-    ASSERT_NE(box, nullptr) << "no message box captioned with the child's file name";
+    ASSERT_NE(box, nullptr) << "no message box captioned with the child's file name; exit code "
+                            << child.WaitForExit(0).value_or(STILL_ACTIVE);
     const std::wstring text = BoxText(box);
     // The child's own source path, shortened: the tests keep no "src" or "include" folder.
     EXPECT_TRUE(std::regex_match(

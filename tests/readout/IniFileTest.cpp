@@ -115,11 +115,11 @@ TEST_F(IniFileTest, WriteCreatesTheFileAndConfirmsByReadingBack)
 
 TEST_F(IniFileTest, WriteReplacesOneValueAndLeavesTheRest)
 {
-    WriteFile(folder_ / "Kept.ini", "[Papyrus]\nsScriptName=Old\nsOther=Other\n[Mine]\nkey=mine\n");
-    EXPECT_TRUE(kestrova::WriteIniString("Kept", "Papyrus", "sScriptName", "New", folderArg_));
-    EXPECT_EQ(kestrova::ReadIniString("Kept", "Papyrus", "sScriptName", folderArg_), "New");
-    EXPECT_EQ(kestrova::ReadIniString("Kept", "Papyrus", "sOther", folderArg_), "Other");
-    EXPECT_EQ(kestrova::ReadIniString("Kept", "Mine", "key", folderArg_), "mine");
+    WriteFile(folder_ / "Keeper.ini", "[Papyrus]\nsScriptName=Old\nsOther=Other\n[Mine]\nkey=mine\n");
+    EXPECT_TRUE(kestrova::WriteIniString("Keeper", "Papyrus", "sScriptName", "New", folderArg_));
+    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Papyrus", "sScriptName", folderArg_), "New");
+    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Papyrus", "sOther", folderArg_), "Other");
+    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Mine", "key", folderArg_), "mine");
 }
 
 TEST_F(IniFileTest, RefusedWritesLeaveTheDiskAlone)

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "GameFixture.h"
 #include "starmap/MenuTracking.h"
 
 namespace readout_test {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "GameFixture.h"
 #include "hostgame/MovieVariable.h"
 #include "starmap/FuelReadout.h"
 #include "starmap/MenuTracking.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "GameFixture.h"
 #include "settings/SaveLoadSink.h"
 #include "settings/Settings.h"
 

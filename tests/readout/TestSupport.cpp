@@ -1,14 +1,12 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "game/Services.h"
-#include "hostgame/AddressLibrary.h"
-#include "starmap/MenuTracking.h"
 
 namespace readout_test {
 
@@ -30,6 +28,10 @@ protected:
     void sink_it_(const spdlog::details::log_msg& a_msg) override
     {
         lines.push_back({a_msg.level, std::string(a_msg.payload.data(), a_msg.payload.size())});
+        if (a_msg.level >= spdlog::level::critical) {
+            // A fatal report ends the process next: say why where ctest shows it.
+            std::fprintf(stderr, "critical: %s\n", lines.back().text.c_str());
+        }
     }
     void flush_() override {}
 };
@@ -93,36 +95,6 @@ void ReadoutTest::TearDown()
 {
     std::error_code ignored;
     std::filesystem::remove(SettingsFilePath(), ignored);
-}
-
-void GameTest::SetUp()
-{
-    ReadoutTest::SetUp();
-    world_ = &hostgame::CreateWorld({});
-
-    // The address library is read once per process, at the first lookup; the addresses it holds
-    // stay the same for every world.
-    static const hostgame::AddressLibraryResult library =
-        hostgame::WriteAddressLibrary(hostgame::Platform::kStore);
-    ASSERT_TRUE(library.ok()) << library.error;
-
-    kestrova::GalaxyStarMapMenuPtr.store(nullptr);
-    world_->OnMenuShown([](RE::IMenu* a_menu) { kestrova::HandleOnMenuInterfaceEvent(a_menu); });
-    RE::UI* ui = game::GameUI();
-    ASSERT_NE(ui, nullptr);
-    game::RegisterEventSink(ui->GetMenuOpenCloseEventSource(),
-                            kestrova::KestrovaMenuOpenCloseEventClass::GetSingleton());
-    log_.Clear();
-}
-
-void GameTest::TearDown()
-{
-    if (world_ != nullptr) {
-        EXPECT_EQ(world_->RecordTexts(hostgame::Record::Kind::kComplaint), std::vector<std::string>{});
-    }
-    kestrova::GalaxyStarMapMenuPtr.store(nullptr);
-    hostgame::DestroyWorld();
-    ReadoutTest::TearDown();
 }
 
 }  // namespace readout_test

@@ -1,6 +1,6 @@
 #pragma once
-// What the readout tests share: captured log lines, files in the test process's own game folder,
-// and a fixture with a fresh stand-in game.
+// What the readout tests share: captured log lines and files in the test process's own game
+// folder.
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
-#include "hostgame/World.h"
 
 namespace readout_test {
 
@@ -65,17 +64,6 @@ protected:
     void TearDown() override;
 
     LogCapture log_;
-};
-
-// A fresh stand-in game whose address library names this test program's own functions, with
-// the menu callback and the menu open/close sink wired as start-up wires them. Afterwards the
-// game must not have caught any misuse.
-class GameTest : public ReadoutTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    hostgame::World* world_ = nullptr;
 };
 
 }  // namespace readout_test

@@ -1,0 +1,186 @@
+// The system-free reading of console lines, movie variable texts, scenario lines and options.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostapp/Scenario.h"
+#include "hostgame/ConsoleSyntax.h"
+#include "hostgame/MovieVariable.h"
+
+namespace {
+
+using hostgame::ParseCommandLine;
+
+TEST(ConsoleSyntax, SplitsNameAndParameter)
+{
+    struct Case {
+        std::string line;
+        std::string name;
+        std::string parameter;
+        bool hasParameter;
+    };
+    const std::string longest(255, 'x');
+    const Case cases[] = {
+        {"KestrovaRequestCallback MaxFuelRange", "KestrovaRequestCallback", "MaxFuelRange", true},
+        {"  cmd\tword  trailing", "cmd", "word", true},
+        {"cmd \"two words\" rest", "cmd", "two words", true},
+        {"cmd \"\"", "cmd", "", true},
+        {"cmd", "cmd", "", false},
+        {"cmd   ", "cmd", "", false},
+        {"", "", "", false},
+        {"cmd " + longest, "cmd", longest, true},
+        {"cmd \" lead and trail \"", "cmd", " lead and trail ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto parsed = ParseCommandLine(c.line);
+        EXPECT_EQ(parsed.name, c.name);
+        EXPECT_EQ(parsed.parameter, c.parameter);
+        EXPECT_EQ(parsed.hasParameter, c.hasParameter);
+        EXPECT_EQ(parsed.error, "");
+    }
+}
+
+TEST(ConsoleSyntax, RefusesWhatTheParameterBlockCannotHold)
+{
+    EXPECT_NE(ParseCommandLine("cmd " + std::string(256, 'x')).error, "");
+    EXPECT_NE(ParseCommandLine("cmd \"" + std::string(256, 'x') + "\"").error, "");
+    EXPECT_NE(ParseCommandLine("cmd \"never closed").error, "");
+}
+
+TEST(ConsoleSyntax, ReadsCgfCalls)
+{
+    struct Case {
+        std::string rest;
+        std::string script, function, arguments;
+        bool fails;
+    };
+    const Case cases[] = {
+        {" \"KestrovaReceiverScript.OnCancel\" 75.000000 12.500000", "KestrovaReceiverScript", "OnCancel",
+         "75.000000 12.500000", false},
+        {" \"S.F\"  two  blanks ", "S", "F", " two  blanks ", false},
+        {" \"S.F\"", "S", "F", "", false},
+        {" \".OnRequestedCallback\" -1", "", "", "", true},
+        {" \"NoDot\" 1", "", "", "", true},
+        {" S.F 1", "", "", "", true},
+        {" \"S.F 1", "", "", "", true},
+        {" \"a b.c d\" x", "a b", "c d", "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        const auto call = hostgame::ParseCgfArguments(c.rest);
+        EXPECT_EQ(!call.error.empty(), c.fails);
+        if (!c.fails) {
+            EXPECT_EQ(call.script, c.script);
+            EXPECT_EQ(call.function, c.function);
+            EXPECT_EQ(call.arguments, c.arguments);
+        }
+    }
+}
+
+TEST(MovieVariableText, ReadsEveryKind)
+{
+    using hostgame::VariableKind;
+    const auto value = [](VariableKind a_kind, std::string_view a_text) {
+        auto parsed = hostgame::ParseVariableValue(a_kind, a_text);
+        EXPECT_TRUE(parsed.value) << a_text << ": " << parsed.error;
+        return parsed.value.value_or(hostgame::MovieVariable{});
+    };
+    EXPECT_EQ(value(VariableKind::kString, "  30 ly ").text, "  30 ly ");
+    EXPECT_EQ(value(VariableKind::kManaged, "").text, "");
+    EXPECT_TRUE(value(VariableKind::kBoolean, "true").boolean);
+    EXPECT_FALSE(value(VariableKind::kBoolean, "false").boolean);
+    EXPECT_EQ(value(VariableKind::kInt, "-2147483648").int32, INT32_MIN);
+    EXPECT_EQ(value(VariableKind::kUInt, "4294967295").uint32, UINT32_MAX);
+    EXPECT_EQ(value(VariableKind::kNumber, "-1e3").number, -1000.0);
+    EXPECT_EQ(value(VariableKind::kObject, "ignored").kind, VariableKind::kObject);
+}
+
+TEST(MovieVariableText, RefusesMalformedValues)
+{
+    using hostgame::VariableKind;
+    const std::pair<VariableKind, std::string> cases[] = {
+        {VariableKind::kBoolean, "True"},  {VariableKind::kBoolean, ""},
+        {VariableKind::kInt, "2147483648"}, {VariableKind::kInt, "1.5"},
+        {VariableKind::kInt, " 1"},         {VariableKind::kUInt, "-1"},
+        {VariableKind::kNumber, "inf"},     {VariableKind::kNumber, "nan"},
+        {VariableKind::kNumber, "1x"},      {VariableKind::kWideString, "\xC3"},
+    };
+    for (const auto& [kind, text] : cases) {
+        const auto parsed = hostgame::ParseVariableValue(kind, text);
+        EXPECT_FALSE(parsed.value) << hostgame::VariableKindName(kind) << " " << text;
+        EXPECT_NE(parsed.error, "");
+    }
+}
+
+TEST(MovieVariableText, ConvertsUtf8ToUtf16)
+{
+    EXPECT_EQ(hostgame::Utf8ToUtf16("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+              std::u16string(u"a\u00E9\u20AC\U0001F600"));
+    for (const std::string& bad : std::initializer_list<std::string>{"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"}) {
+        EXPECT_FALSE(hostgame::Utf8ToUtf16(bad)) << bad;
+    }
+}
+
+TEST(ScenarioLine, ReadsCommands)
+{
+    using Kind = hostapp::Command::Kind;
+    const auto command = [](std::string_view a_line) {
+        auto parsed = hostapp::ParseScenarioLine(a_line);
+        EXPECT_TRUE(parsed.command) << a_line << ": " << parsed.error;
+        return parsed.command.value_or(hostapp::Command{});
+    };
+    EXPECT_EQ(command("boot\r").kind, Kind::kBoot);
+    EXPECT_EQ(command("message 4294967295").number, 4294967295u);
+    EXPECT_EQ(command("show GalaxyStarMapMenu").menu, "GalaxyStarMapMenu");
+    EXPECT_EQ(command("console KestrovaRequestCallback \"a b\"").text, "KestrovaRequestCallback \"a b\"");
+    EXPECT_EQ(command("event StarMapMenu_OnCancel").text, "StarMapMenu_OnCancel");
+
+    const auto var = command("var M root1.a.text string   75 %");
+    EXPECT_EQ(var.menu, "M");
+    EXPECT_EQ(var.path, "root1.a.text");
+    EXPECT_EQ(var.value.text, "  75 %");  // only the one blank after the kind is a separator
+    EXPECT_EQ(command("var M p string").value.text, "");
+
+    const auto repeat = command("repeat 3 console x");
+    ASSERT_TRUE(repeat.repeated);
+    EXPECT_EQ(repeat.number, 3u);
+    EXPECT_EQ(repeat.repeated->text, "x");
+
+    for (const char* skipped : {"", "   ", "# comment", "#"}) {
+        const auto parsed = hostapp::ParseScenarioLine(skipped);
+        EXPECT_FALSE(parsed.command);
+        EXPECT_EQ(parsed.error, "");
+    }
+}
+
+TEST(ScenarioLine, ReportsUnknownAndMalformed)
+{
+    for (const char* bad : {"bogus", "Boot", "load now", "message", "message -1", "message 4294967296",
+                            "show", "show A B", "unset M", "var M p", "var M p text x",
+                            "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
+                            "repeat 2", "repeat 2 bogus", "event"}) {
+        const auto parsed = hostapp::ParseScenarioLine(bad);
+        EXPECT_FALSE(parsed.command) << bad;
+        EXPECT_NE(parsed.error, "") << bad;
+    }
+}
+
+TEST(HostOptions, ReadsSwitchesAndRefusesUnknownOnes)
+{
+    const auto parsed = hostapp::ParseHostOptions(
+        {"--plugin", "a.dll", "--store", "--interface-version", "9", "--no-SetSubgraphToDebug", "s.txt"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->plugin->string(), "a.dll");
+    EXPECT_TRUE(parsed.options->store);
+    EXPECT_EQ(parsed.options->interfaceVersion, 9u);
+    EXPECT_TRUE(parsed.options->noSetSubgraphToDebug);
+    EXPECT_EQ(parsed.options->scenario, "s.txt");
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"--plugin"}, {"--interface-version", "x"}, {"a", "b"}}) {
+        EXPECT_FALSE(hostapp::ParseHostOptions(bad).options) << bad.front();
+    }
+}
+
+}  // namespace

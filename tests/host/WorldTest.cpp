@@ -1,0 +1,353 @@
+// The game's side in-process: the services at their identifiers, as a plug-in calls them, and
+// the address library written for this test executable.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "REL/Database.h"
+#include "game/Services.h"
+#include "hostgame/AddressLibrary.h"
+#include "hostgame/World.h"
+
+namespace {
+
+namespace ids = game::ids;
+namespace signatures = game::signatures;
+using hostgame::Record;
+
+template <class T>
+T Service(std::uint64_t a_id)
+{
+    for (const auto& service : hostgame::ServiceAddresses()) {
+        if (service.id == a_id) {
+            return reinterpret_cast<T>(service.address);
+        }
+    }
+    ADD_FAILURE() << "no service " << a_id;
+    return T{};
+}
+
+void* Source(std::uint64_t a_accessor) { return Service<void* (*)()>(a_accessor)(); }
+
+template <class Event>
+class RecordingSink final : public RE::BSTEventSink<Event> {
+public:
+    RecordingSink(std::vector<int>& a_log, int a_number, RE::BSEventNotifyControl a_answer)
+        : m_log(a_log), m_number(a_number), m_answer(a_answer) {}
+    RE::BSEventNotifyControl ProcessEvent(const Event&, RE::BSTEventSource<Event>*) override
+    {
+        m_log.push_back(m_number);
+        return m_answer;
+    }
+
+private:
+    std::vector<int>& m_log;
+    int m_number;
+    RE::BSEventNotifyControl m_answer;
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { world = &hostgame::CreateWorld({}); }
+    void TearDown() override { hostgame::DestroyWorld(); }
+
+    void Register(void* a_source, RE::BSTEventDetail::SinkBase* a_sink)
+    {
+        Service<signatures::RegisterEventSink>(ids::RegisterEventSink)(a_source, a_sink);
+    }
+
+    hostgame::World* world = nullptr;
+};
+
+TEST_F(WorldTest, DeliversInRegistrationOrderUntilASinkStops)
+{
+    using Event = Events::StarMapMenu_OnCancel;
+    std::vector<int> log;
+    RecordingSink<Event> first(log, 1, RE::BSEventNotifyControl::kContinue);
+    RecordingSink<Event> stopper(log, 2, RE::BSEventNotifyControl::kStop);
+    RecordingSink<Event> last(log, 3, RE::BSEventNotifyControl::kContinue);
+    Register(Source(ids::OnCancelSource), &first);
+    Register(Source(ids::OnCancelSource), &stopper);
+    Register(Source(ids::OnCancelSource), &last);
+
+    EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnCancel"));
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnClearRoute"));  // another source: nobody
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_FALSE(world->DeliverEvent("OnCancel"));
+    ASSERT_EQ(world->SinkRegistrations().size(), 3u);
+    EXPECT_EQ(world->SinkRegistrations()[1].eventName, "StarMapMenu_OnCancel");
+    EXPECT_EQ(world->SinkRegistrations()[1].sink, &stopper);
+}
+
+TEST_F(WorldTest, EveryAccessorGivesItsOwnSourceAndUnknownSourcesAreRefused)
+{
+    std::set<void*> sources;
+    for (const std::string_view name : hostgame::World::EventNames()) {
+        for (const auto& service : hostgame::ServiceAddresses()) {
+            if (service.name == name) {
+                sources.insert(reinterpret_cast<void* (*)()>(service.address)());
+            }
+        }
+    }
+    EXPECT_EQ(sources.size(), 13u);
+    int notASource = 0;
+    RecordingSink<Events::SaveLoadEvent> sink(*new std::vector<int>, 1, RE::BSEventNotifyControl::kContinue);
+    Register(&notASource, &sink);
+    EXPECT_TRUE(world->SinkRegistrations().empty());
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint).size(), 1u);
+}
+
+TEST_F(WorldTest, MenusOpenAndCloseThroughTheUiObject)
+{
+    RE::UI* ui = *Service<RE::UI**>(ids::GameUI);
+    ASSERT_NE(ui, nullptr);
+    std::vector<int> log;
+    RecordingSink<RE::MenuOpenCloseEvent> sink(log, 1, RE::BSEventNotifyControl::kContinue);
+    Register(ui->GetMenuOpenCloseEventSource(), &sink);
+
+    std::vector<std::string> shown;
+    world->OnMenuShown([&](RE::IMenu* a_menu) {
+        shown.push_back(a_menu->GetMenuName());
+        EXPECT_FALSE(world->IsMenuOpen(a_menu->GetMenuName()));  // callbacks come first
+    });
+    world->ShowMenu("GalaxyStarMapMenu");
+    EXPECT_EQ(shown, std::vector<std::string>{"GalaxyStarMapMenu"});
+    EXPECT_EQ(log.size(), 1u);
+
+    RE::GameString name{};
+    Service<signatures::MakeGameString>(ids::MakeGameString)(&name, "GalaxyStarMapMenu", 0);
+    const auto query = Service<signatures::QueryMenuOpen>(ids::QueryMenuOpen);
+    EXPECT_EQ(query(ui, &name), 1);
+    world->HideMenu("GalaxyStarMapMenu");
+    EXPECT_EQ(query(ui, &name), 0);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(world->GetCounters().gameStrings, 1);
+    Service<signatures::ReleaseGameString>(ids::ReleaseGameString)(&name);
+    EXPECT_EQ(name.data, nullptr);
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+}
+
+TEST_F(WorldTest, NoUiSwitchLeavesTheGlobalNull)
+{
+    hostgame::CreateWorld({.noUi = true});
+    EXPECT_EQ(*Service<RE::UI**>(ids::GameUI), nullptr);
+}
+
+TEST_F(WorldTest, MovieVariablesComeOutInTheGameLayoutAndAreCounted)
+{
+    using RE::Scaleform::GFx::Value;
+    using hostgame::MovieVariable;
+    RE::IMenu* menu = world->Menu("GalaxyStarMapMenu");
+    ASSERT_NE(menu->uiMovie, nullptr);
+    RE::Scaleform::GFx::ASMovieRootBase* root = menu->uiMovie->asMovieRoot;
+    ASSERT_NE(root, nullptr);
+
+    struct Case {
+        MovieVariable variable;
+        std::uint32_t type;
+    };
+    const Case cases[] = {
+        {MovieVariable::String("30 ly"), 6}, {MovieVariable::Managed("x"), 6 | Value::kManagedBit},
+        {MovieVariable::WideString("\xC3\xA9"), 7}, {MovieVariable::Boolean(true), 2},
+        {MovieVariable::Int(-5), 3}, {MovieVariable::UInt(7), 4}, {MovieVariable::Number(2.5), 5},
+        {MovieVariable::Object(), 8}, {MovieVariable::Undefined(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(hostgame::VariableKindName(c.variable.kind)));
+        world->SetVariable("GalaxyStarMapMenu", "root1.v", c.variable);
+        {
+            Value value;
+            ASSERT_TRUE(root->GetVariable(&value, "root1.v"));
+            EXPECT_EQ(value.type, c.type);
+            EXPECT_EQ(world->GetCounters().gfxValues, 1);
+            EXPECT_EQ(world->GetCounters().managedStrings, c.variable.kind == hostgame::VariableKind::kManaged ? 1 : 0);
+            switch (c.variable.kind) {
+            case hostgame::VariableKind::kString: EXPECT_STREQ(value.payload.string, "30 ly"); break;
+            case hostgame::VariableKind::kManaged: EXPECT_STREQ(value.payload.node->data, "x"); break;
+            case hostgame::VariableKind::kWideString: EXPECT_STREQ(value.payload.wideString, L"\u00E9"); break;
+            case hostgame::VariableKind::kBoolean: EXPECT_EQ(value.payload.boolean, true); break;
+            case hostgame::VariableKind::kInt: EXPECT_EQ(value.payload.int32, -5); break;
+            case hostgame::VariableKind::kUInt: EXPECT_EQ(value.payload.uint32, 7u); break;
+            case hostgame::VariableKind::kNumber: EXPECT_EQ(value.payload.number, 2.5); break;
+            case hostgame::VariableKind::kObject: EXPECT_NE(value.payload.object, nullptr); break;
+            case hostgame::VariableKind::kUndefined: break;
+            }
+        }
+        EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+    }
+    Value value;
+    EXPECT_FALSE(root->GetVariable(&value, "root1.missing"));
+    world->UnsetVariable("GalaxyStarMapMenu", "root1.v");
+    EXPECT_FALSE(root->GetVariable(&value, "root1.v"));
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+}
+
+TEST_F(WorldTest, MovieStatesTakeAwayTheMovieOrItsRoot)
+{
+    RE::IMenu* menu = world->Menu("PauseMenu");
+    world->SetMovieState("PauseMenu", hostgame::MovieState::kMovieWithoutRoot);
+    ASSERT_NE(menu->uiMovie, nullptr);
+    EXPECT_EQ(menu->uiMovie->asMovieRoot, nullptr);
+    world->SetMovieState("PauseMenu", hostgame::MovieState::kNoMovie);
+    EXPECT_EQ(menu->uiMovie, nullptr);
+}
+
+TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
+{
+    auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
+    void* console = *Service<void**>(ids::ConsoleObject);
+    run(console, "CGF \"KestrovaReceiverScript.OnCancel\" 75.000000 12.500000");
+    ASSERT_EQ(world->PapyrusCalls().size(), 1u);
+    EXPECT_EQ(world->PapyrusCalls()[0].function, "OnCancel");
+    EXPECT_EQ(world->PapyrusCalls()[0].arguments, "75.000000 12.500000");
+
+    const std::string longest(255, 'z');
+    for (const std::string& line : {std::string("setsubgraphtodebug word"), std::string("SetSubgraphToDebug \"two words\""),
+                                   std::string("SetSubgraphToDebug \"\""), std::string("SetSubgraphToDebug"),
+                                   "SetSubgraphToDebug " + longest}) {
+        run(console, line.c_str());
+    }
+    const auto& runs = world->CommandRuns();
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].parameter, "word");
+    EXPECT_EQ(runs[1].parameter, "two words");
+    EXPECT_EQ(runs[2].parameter, "");
+    EXPECT_EQ(runs[3].parameter, "");
+    EXPECT_EQ(runs[4].parameter, longest);
+
+    run(console, ("SetSubgraphToDebug " + longest + "z").c_str());  // too long: refused, not cut
+    run(console, "NoSuchCommand x");
+    EXPECT_EQ(runs.size(), 5u);
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kConsolePrint).size(), 2u);
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kConsoleLine).size(), 8u);
+
+    int wrongObject = 0;
+    run(&wrongObject, "CGF \"A.B\" 1");
+    EXPECT_EQ(world->PapyrusCalls().size(), 1u);
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint).size(), 1u);
+}
+
+TEST_F(WorldTest, PrintToConsoleFormatsItsArguments)
+{
+    auto print = Service<signatures::PrintToConsole>(ids::PrintToConsole);
+    void* output = *Service<void**>(ids::ConsoleOutputObject);
+    [&](const char* a_format, ...) {
+        std::va_list args;
+        va_start(args, a_format);
+        print(output, a_format, args);
+        va_end(args);
+    }("%s %d", "fuel", 7);
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kConsolePrint), std::vector<std::string>{"fuel 7"});
+}
+
+TEST_F(WorldTest, CommandTableHasTheLayoutThePluginScans)
+{
+    const auto check = [](const hostgame::World& a_world, bool a_withEntry) {
+        const auto table = a_world.CommandTable();
+        ASSERT_FALSE(table.empty());
+        EXPECT_GE(table.back().output, 0x1245u);
+        bool found = false;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GT(table[i].output, table[i - 1].output);
+            }
+            if (std::string_view(table[i].functionName) == "SetSubgraphToDebug") {
+                found = true;
+                EXPECT_LT(table[i].output, 0x1245u);
+            }
+        }
+        EXPECT_EQ(found, a_withEntry);
+    };
+    check(*world, true);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(world->CommandTable().data()),
+              Service<std::uintptr_t>(ids::ConsoleCommandTable));
+    check(hostgame::CreateWorld({.noSetSubgraphToDebug = true}), false);
+}
+
+TEST_F(WorldTest, GameStringMisuseIsReportedNotCounted)
+{
+    RE::GameString foreign{"not from the pool"};
+    Service<signatures::ReleaseGameString>(ids::ReleaseGameString)(&foreign);
+    RE::GameString empty{};
+    Service<signatures::ReleaseGameString>(ids::ReleaseGameString)(&empty);
+    EXPECT_EQ(world->GetCounters().gameStrings, 0);
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint).size(), 1u);
+}
+
+class AddressLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() / ("hostgame-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path previous, folder;
+};
+
+TEST_F(AddressLibraryTest, EveryIdentifierDecodesToItsService)
+{
+    const auto version = hostgame::ReadExecutableVersion();
+    ASSERT_TRUE(version);
+    EXPECT_EQ(*version, (hostgame::GameVersion{1, 9, 71, 60}));
+    const auto written = hostgame::WriteAddressLibrary(hostgame::Platform::kStore);
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(written.path.filename(), "versionlib-1-9-71-60-1.bin");
+    EXPECT_GT(written.recordCount, 890'000u);
+
+    // Every identifier code, every offset code, scaled and unscaled.
+    std::set<int> idCodes, offsetCodes, scaled;
+    for (const std::uint8_t type : written.typeBytes) {
+        idCodes.insert(type & 0x0F);
+        offsetCodes.insert((type >> 4) & 0x07);
+        scaled.insert(type >> 7);
+    }
+    EXPECT_EQ(idCodes.size(), 8u);
+    EXPECT_EQ(offsetCodes.size(), 8u);
+    EXPECT_EQ(scaled.size(), 2u);
+
+    std::ifstream file(written.path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const REL::Version game(1, 9, 71, 60);
+    const auto decoded = REL::database::decode(bytes, {written.path.string(), game, "Microsoft Store"});
+    ASSERT_TRUE(decoded.file) << decoded.error->message;
+    const auto& table = decoded.file->table;
+    EXPECT_EQ(table.size(), written.recordCount);
+
+    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+    for (const auto& service : hostgame::ServiceAddresses()) {
+        const auto* entry = REL::database::find(table, service.id);
+        ASSERT_NE(entry, nullptr) << service.name;
+        EXPECT_EQ(base + entry->offset, service.address) << service.name;
+    }
+    for (const std::uint64_t filler : {1ull, 2ull, 7ull, 999ull, 4000ull, 878338ull, hostgame::kFillerRange}) {
+        const auto* entry = REL::database::find(table, filler);
+        ASSERT_NE(entry, nullptr) << filler;
+        EXPECT_EQ(entry->offset, hostgame::FillerOffset(filler)) << filler;
+    }
+}
+
+TEST_F(AddressLibraryTest, NamesTheFileAfterVersionAndPlatform)
+{
+    const hostgame::GameVersion version{1, 9, 71, 0};
+    EXPECT_EQ(hostgame::AddressLibraryPath(version, hostgame::Platform::kSteam),
+              folder / "Data" / "SFSE" / "Plugins" / "versionlib-1-9-71-0.bin");
+    EXPECT_EQ(hostgame::AddressLibraryPath(version, hostgame::Platform::kStore).filename(), "versionlib-1-9-71-0-1.bin");
+    EXPECT_EQ(hostgame::DetectPlatform(), hostgame::Platform::kStore);  // no steam_api64 here
+}
+
+}  // namespace

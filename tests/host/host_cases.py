@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""Starfield.exe end to end: each case runs the host in a fresh game folder with the test plug-in
+and compares what it prints.
+
+  host_cases.py --list
+  host_cases.py --case NAME --bin BUILD/bin --wine-run scripts/wine-run
+
+Expected standard output is the whole output, line by line; an entry starting with "re:" is a
+regular expression for that line. Expected standard error entries must each appear in it.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PLUGINS = ["TestPlugin.dll", "TestPluginNoRecord.dll", "TestPluginOldGame.dll"]
+P = "console: test-plugin: "
+LOAD = [P + "load: handle 1"] + [P + f"interface {i}: version {v}" for i, v in
+                                 [(1, 1), (2, 1), (3, 2), (4, 1), (5, 2)]] + [P + "interface 6: null"]
+BOOTED = LOAD + [P + "listener: registered", P + "message 2 from SFSE",
+                 P + "command TestPluginProbe installed at record 0x1190"]
+SKIPS = ["sfse: skipped TestPluginNoRecord.dll: it exports no SFSEPlugin_Version record",
+         "sfse: skipped TestPluginOldGame.dll: it supports game version 1.9.67.0, not the running 1.9.71.0"]
+
+RECEIVER = """ScriptName KestrovaReceiverScript
+; the receiver of the star map events
+Function OnCancel(Float amount, Float range) Global
+EndFunction
+Function OnLocal(Float amount)
+EndFunction
+"""
+
+CASES = {
+    "load_skips_plugins_without_record_or_for_other_versions": dict(
+        scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS),
+    "plugin_option_loads_only_that_plugin": dict(
+        args=["--plugin", r"Data\SFSE\Plugins\TestPlugin.dll"], scenario="load\n",
+        stdout=LOAD + [P + "listener: registered"], no_stderr=["skipped"]),
+    "no_messaging_answers_null": dict(
+        args=["--no-messaging"], scenario="boot\n",
+        stdout=[l if "interface 1:" not in l else P + "interface 1: null" for l in LOAD]),
+    "no_menu_interface_answers_null_and_reports_no_menu": dict(
+        args=["--no-menu-interface"], scenario="load\nshow GalaxyStarMapMenu\n",
+        stdout=[l if "interface 3:" not in l else P + "interface 3: null" for l in LOAD]
+        + [P + "listener: registered"]),
+    "refused_listener_hears_no_message": dict(
+        args=["--refuse-listener"], scenario="boot\nmessage 0\n", stdout=LOAD + [P + "listener: refused"]),
+    "interface_version_is_reported_by_every_interface": dict(
+        args=["--interface-version", "7"], scenario="load\n",
+        stdout=[P + "load: handle 1"] + [P + f"interface {i}: version 7" for i in range(1, 6)]
+        + [P + "interface 6: null", P + "listener: registered"]),
+    "messages_reach_the_listener_by_type": dict(
+        scenario="load\nmessage 0\nmessage 3\nmessage 4294967295\n",
+        stdout=LOAD + [P + "listener: registered", P + "message 0 from SFSE", P + "message 3 from SFSE",
+                       P + "message 4294967295 from SFSE"]),
+    "show_calls_menu_callbacks_then_marks_open_then_sends_the_event": dict(
+        scenario="boot\nshow GalaxyStarMapMenu\nhide GalaxyStarMapMenu\nnoroot PauseMenu\nshow PauseMenu\n"
+                 "nomovie MainMenu\nshow MainMenu\n",
+        stdout=BOOTED + [
+            P + "menu callback: GalaxyStarMapMenu (movie yes, root yes)",
+            P + "menu sink 1: GalaxyStarMapMenu opening (open 1)",
+            P + "menu sink 2: GalaxyStarMapMenu opening (open 1)",
+            P + "menu sink 1: GalaxyStarMapMenu closing (open 1)",
+            P + "menu sink 2: GalaxyStarMapMenu closing (open 1)",
+            P + "menu callback: PauseMenu (movie yes, root no)",
+            P + "menu sink 1: PauseMenu opening (open 1)",
+            P + "menu sink 2: PauseMenu opening (open 1)",
+            P + "menu callback: MainMenu (movie no, root no)",
+            P + "menu sink 1: MainMenu opening (open 1)",
+            P + "menu sink 2: MainMenu opening (open 1)"]),
+    "events_go_to_sinks_in_order_and_stop_when_a_sink_says_so": dict(
+        scenario="boot\nevent StarMapMenu_ExecuteRoute\nevent StarMapMenu_OnCancel\nevent SaveLoadEvent\n",
+        stdout=BOOTED + [P + "event StarMapMenu_ExecuteRoute sink 1", P + "event StarMapMenu_ExecuteRoute sink 2",
+                         P + "event StarMapMenu_OnCancel sink 1",
+                         P + "event SaveLoadEvent sink 1", P + "event SaveLoadEvent sink 2"]),
+    "console_parses_cgf_and_command_parameters": dict(
+        scenario="boot\n"
+                 "console CGF \"KestrovaReceiverScript.OnCancel\" 75.000000 12.500000\n"
+                 "console TestPluginProbe \"two words\"\n"
+                 "console TestPluginProbe \"\"\n"
+                 "console TestPluginProbe\n"
+                 "console testpluginprobe " + "x" * 255 + "\n"
+                 "console TestPluginProbe " + "x" * 256 + "\n",
+        stdout=BOOTED + [
+            "> CGF \"KestrovaReceiverScript.OnCancel\" 75.000000 12.500000",
+            "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000",
+            "> TestPluginProbe \"two words\"", P + "probe length 9: 'two words'",
+            "> TestPluginProbe \"\"", P + "probe length 0: ''",
+            "> TestPluginProbe", P + "probe length 0: ''",
+            "> testpluginprobe " + "x" * 255, P + "probe length 255: '" + "x" * 40 + "'...",
+            "> TestPluginProbe " + "x" * 256, "console: TestPluginProbe: the parameter is longer than 255 bytes"]),
+    "movie_variables_of_every_kind": dict(
+        scenario="boot\nshow GalaxyStarMapMenu\n"
+                 "var GalaxyStarMapMenu s string  30 ly\nvar GalaxyStarMapMenu w wstring \u00e9\n"
+                 "var GalaxyStarMapMenu b bool false\nvar GalaxyStarMapMenu n number 42\n"
+                 "var GalaxyStarMapMenu o object\n"
+                 "console TestPluginProbe var:s\nconsole TestPluginProbe var:w\nconsole TestPluginProbe var:b\n"
+                 "console TestPluginProbe var:n\nconsole TestPluginProbe var:o\n"
+                 "unset GalaxyStarMapMenu s\nconsole TestPluginProbe var:s\n",
+        stdout_tail=["> TestPluginProbe var:s", P + "var s: string ' 30 ly'",
+                     "> TestPluginProbe var:w", P + "var w: wstring 00E9",
+                     "> TestPluginProbe var:b", P + "var b: bool false",
+                     "> TestPluginProbe var:n", P + "var n: number 42.000000",
+                     "> TestPluginProbe var:o", P + "var o: object",
+                     "> TestPluginProbe var:s", P + "var s: not found"]),
+    "without_SetSubgraphToDebug_the_takeover_fails": dict(
+        args=["--no-SetSubgraphToDebug"], scenario="boot\nconsole TestPluginProbe x\n",
+        stdout=BOOTED[:-1] + [P + "command: no SetSubgraphToDebug before 0x1245", "> TestPluginProbe x",
+                              "console: Script command \"TestPluginProbe\" not found."]),
+    "without_ui_there_is_no_menu_source": dict(
+        args=["--no-ui"], scenario="boot\n",
+        stdout=LOAD + [P + "listener: registered", P + "message 2 from SFSE", P + "no UI object: no menu open/close sinks",
+                       P + "command TestPluginProbe installed at record 0x1190"]),
+    "counters_show_what_was_kept": dict(
+        scenario="boot\nshow GalaxyStarMapMenu\nvar GalaxyStarMapMenu m managed x\nconsole TestPluginProbe var:m\n"
+                 "leaks\nconsole TestPluginProbe leakvalue:m\nconsole TestPluginProbe leakstring\nleaks\n",
+        stdout_tail=["> TestPluginProbe var:m", P + "var m: managed 'x'",
+                     "leaks: game strings 0, GFx values 0, managed strings 0",
+                     "> TestPluginProbe leakvalue:m", P + "var m: managed 'x'",
+                     "> TestPluginProbe leakstring", P + "kept a game string",
+                     "leaks: game strings 1, GFx values 1, managed strings 1",
+                     "leaks: game strings 1, GFx values 1, managed strings 1"]),
+    "unknown_command_stops_with_its_line_number": dict(
+        scenario="# a comment\n\nbogus here\nconsole never run\n", stdout=[],
+        stderr=["s.txt:3: error: unknown command \"bogus\""], exit=2),
+    "malformed_argument_stops_with_its_line_number": dict(
+        scenario="leaks\nvar M p bool maybe\nleaks\n",
+        stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["s.txt:2: error: var: bool takes true or false, not \"maybe\""], exit=2),
+    "unknown_event_is_a_malformed_argument": dict(
+        scenario="event OnCancel\n", stdout=[], stderr=["s.txt:1: error: event: unknown event \"OnCancel\""], exit=2),
+    "unknown_option_is_refused": dict(
+        args=["--bogus"], scenario="", stdout=[], stderr=["host: error: unknown option --bogus"], exit=2),
+    "receiver_script_checks_every_cgf_call": dict(
+        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": RECEIVER},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n"
+                 "console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000\n"
+                 "console CGF \"KestrovaReceiverScript.OnLocal\" 1.000000\n"
+                 "console CGF \"KestrovaReceiverScript.OnMissing\" 1\n",
+        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000",
+                "papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000",
+                "> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000",
+                "papyrus: KestrovaReceiverScript.OnCancel 1.000000",
+                "papyrus: error: KestrovaReceiverScript.OnCancel takes 2 arguments, the call passes 1",
+                "> CGF \"KestrovaReceiverScript.OnLocal\" 1.000000",
+                "papyrus: KestrovaReceiverScript.OnLocal 1.000000",
+                "re:papyrus: error: KestrovaReceiverScript.OnLocal is not declared Global .*",
+                "> CGF \"KestrovaReceiverScript.OnMissing\" 1",
+                "papyrus: KestrovaReceiverScript.OnMissing 1",
+                "papyrus: error: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
+    "store_build_writes_the_store_file_and_loads_no_stub": dict(
+        args=["--store"], scenario="load\n", stdout=LOAD + [P + "listener: registered"],
+        files_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin"],
+        absent_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0.bin"]),
+    "kept_address_library_is_not_written": dict(
+        args=["--keep-address-library"], scenario="load\n",
+        stdout=["test-plugin: address library: cannot open Data\\SFSE\\Plugins\\versionlib-1-9-71-0.bin",
+                "test-plugin: load: handle 1"],
+        stdout_prefix_only=True, absent_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0.bin"]),
+    "scenario_from_standard_input_and_repeat": dict(
+        args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
+        stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),
+}
+
+
+def run_case(name, case, bin_dir, wine_run):
+    folder = tempfile.mkdtemp(prefix="kestrova-host-")
+    try:
+        plugins = os.path.join(folder, "Data", "SFSE", "Plugins")
+        os.makedirs(plugins)
+        for plugin in PLUGINS:
+            shutil.copy(os.path.join(bin_dir, plugin), plugins)
+        for file_name, text in case.get("files", {}).items():
+            with open(os.path.join(folder, file_name), "w", newline="\n") as f:
+                f.write(text)
+        args = list(case.get("args", []))
+        if "scenario" in case:
+            with open(os.path.join(folder, "s.txt"), "w", encoding="utf-8", newline="\n") as f:
+                f.write(case["scenario"])
+            args.append("s.txt")
+        proc = subprocess.run([wine_run, os.path.join(bin_dir, "Starfield.exe")] + args, cwd=folder,
+                              input=case.get("stdin", "").encode(), capture_output=True, timeout=100)
+        out = proc.stdout.decode("utf-8", "replace").split("\n")
+        if out and out[-1] == "":
+            out.pop()
+        err = proc.stderr.decode("utf-8", "replace")
+        problems = []
+
+        def matches(expected, actual):
+            return re.fullmatch(expected[3:], actual) if expected.startswith("re:") else expected == actual
+
+        if "stdout" in case:
+            expected = case["stdout"]
+            got = out[:len(expected)] if case.get("stdout_prefix_only") else out
+            if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
+                problems.append("standard output differs")
+        if "stdout_tail" in case:
+            expected = case["stdout_tail"]
+            got = out[-len(expected):]
+            if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
+                problems.append("the end of standard output differs")
+        for part in case.get("stderr", []):
+            if part not in err:
+                problems.append(f"standard error lacks: {part}")
+        for part in case.get("no_stderr", []):
+            if part in err:
+                problems.append(f"standard error has: {part}")
+        if proc.returncode != case.get("exit", 0):
+            problems.append(f"exit code {proc.returncode}, expected {case.get('exit', 0)}")
+        for path in case.get("files_after", []):
+            if not os.path.exists(os.path.join(folder, path)):
+                problems.append(f"missing file {path}")
+        for path in case.get("absent_after", []):
+            if os.path.exists(os.path.join(folder, path)):
+                problems.append(f"unexpected file {path}")
+        if problems:
+            print(f"case {name} failed: " + "; ".join(problems))
+            print("--- expected stdout ---")
+            print("\n".join(case.get("stdout", case.get("stdout_tail", []))))
+            print("--- stdout ---")
+            print("\n".join(out))
+            print("--- stderr ---")
+            print(err)
+            return 1
+        print(f"case {name} passed")
+        return 0
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--case")
+    parser.add_argument("--bin")
+    parser.add_argument("--wine-run")
+    options = parser.parse_args()
+    if options.list:
+        print("\n".join(CASES))
+        return 0
+    return run_case(options.case, CASES[options.case], options.bin, options.wine_run)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

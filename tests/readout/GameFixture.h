@@ -1,0 +1,20 @@
+#pragma once
+// A fixture with a fresh stand-in game.
+
+#include "TestSupport.h"
+#include "hostgame/World.h"
+
+namespace readout_test {
+
+// A fresh stand-in game whose address library names this test program's own functions, with
+// the menu callback and the menu open/close sink wired as start-up wires them. Afterwards the
+// game must not have caught any misuse.
+class GameTest : public ReadoutTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    hostgame::World* world_ = nullptr;
+};
+
+}  // namespace readout_test
