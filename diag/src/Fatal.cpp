@@ -89,7 +89,7 @@ std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader a_read, void
 
 }  // namespace detail
 
-void report_fatal(std::string_view a_message, std::source_location a_where) noexcept
+void report_fatal(std::string_view a_message, diag::source_location a_where) noexcept
 {
     std::wstring text;
     const wchar_t* boxText = kEncodingError;

@@ -1,6 +1,7 @@
 #include "REL/Database.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace REL::database {
@@ -56,19 +57,57 @@ inline std::uint64_t load_le(const std::uint8_t* a_bytes, std::size_t a_width) n
     return value;
 }
 
-// Applies a code to the previous value; a_operand points at its operand.
+// Eight little-endian bytes in one load where the machine is little-endian.
+inline std::uint64_t load_le64(const std::uint8_t* a_bytes) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t value;
+        std::memcpy(&value, a_bytes, sizeof value);
+        return value;
+    } else {
+        return load_le(a_bytes, 8);
+    }
+}
+
+// Every code as one formula, so the record loop does not branch on the code (real files mix
+// codes at random, and mispredicted branches would cost more than the arithmetic):
+//   value = (previous & keep) + ((operand ^ flip) + negate) + one
+struct code_rule {
+    std::uint64_t operandMask;  // the operand's width as a mask of its bytes
+    std::uint64_t keep;         // ~0 for codes relative to the previous value
+    std::uint64_t flip;         // ~0 (and negate 1) for the subtracting codes
+    std::uint64_t negate;
+    std::uint64_t one;          // 1 for code 1
+};
+
+constexpr code_rule kRules[8] = {
+    {~std::uint64_t{0}, 0, 0, 0, 0},   // 0: eight-byte value
+    {0, ~std::uint64_t{0}, 0, 0, 1},   // 1: previous + 1
+    {0xFF, ~std::uint64_t{0}, 0, 0, 0},  // 2: previous + u8
+    {0xFF, ~std::uint64_t{0}, ~std::uint64_t{0}, 1, 0},  // 3: previous - u8
+    {0xFFFF, ~std::uint64_t{0}, 0, 0, 0},  // 4: previous + u16
+    {0xFFFF, ~std::uint64_t{0}, ~std::uint64_t{0}, 1, 0},  // 5: previous - u16
+    {0xFFFF, 0, 0, 0, 0},              // 6: u16 value
+    {0xFFFFFFFF, 0, 0, 0, 0},          // 7: u32 value
+};
+
+// a_operand points at 8 readable bytes; only the code's width of them counts.
 inline std::uint64_t apply_code(std::uint8_t a_code, std::uint64_t a_previous, const std::uint8_t* a_operand) noexcept
 {
-    switch (a_code) {
-    case 0: return load_le(a_operand, 8);
-    case 1: return a_previous + 1;
-    case 2: return a_previous + a_operand[0];
-    case 3: return a_previous - a_operand[0];
-    case 4: return a_previous + load_le(a_operand, 2);
-    case 5: return a_previous - load_le(a_operand, 2);
-    case 6: return load_le(a_operand, 2);
-    default: return load_le(a_operand, 4);
+    const code_rule& rule = kRules[a_code];
+    const std::uint64_t operand = load_le64(a_operand) & rule.operandMask;
+    return (a_previous & rule.keep) + ((operand ^ rule.flip) + rule.negate) + rule.one;
+}
+
+// The power of two that a pointer size is, as a shift, or -1.
+inline int shift_of(std::uint64_t a_pointerSize) noexcept
+{
+    for (int shift = 0; shift < 64; ++shift) {
+        if (a_pointerSize == (std::uint64_t{1} << shift)) {
+            return shift;
+        }
     }
+    return -1;
 }
 
 failure truncated(const source_info& a_source)
@@ -146,7 +185,8 @@ std::size_t istream_t::ensure(std::size_t a_size)
         return buffered();
     }
     if (m_buffer.empty()) {
-        m_buffer.resize(2 * kBlock);
+        // The slack past the fill limit lets a decoder load 8 bytes at any operand.
+        m_buffer.resize(2 * kBlock + kSlack);
     }
     // Keep the unread tail, then fill the rest in one block-sized read when possible.
     const std::size_t tail = buffered();
@@ -154,7 +194,7 @@ std::size_t istream_t::ensure(std::size_t a_size)
     m_begin = 0;
     m_end = tail;
     while (m_end < a_size && !m_exhausted) {
-        const std::size_t got = m_source.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        const std::size_t got = m_source.read(m_buffer.data() + m_end, m_buffer.size() - kSlack - m_end);
         if (got == 0) {
             m_exhausted = true;
         }
@@ -202,42 +242,74 @@ std::optional<failure> unpack_records(istream_t& a_in, std::uint64_t pointerSize
                                       const source_info& a_source, std::uint64_t& previousId,
                                       std::uint64_t& previousOffset)
 {
-    for (entry_t& entry : a_table) {
+    const int shift = shift_of(pointerSize);
+    entry_t* out = a_table.data();
+    entry_t* const end = out + a_table.size();
+    while (out != end) {
         const std::size_t available = a_in.ensure(kLongestRecord);
-        if (available == 0) {
-            return truncated(a_source);
+        if (available < kLongestRecord) {
+            // The end of the file is near: go record by record with every check.
+            if (available == 0) {
+                return truncated(a_source);
+            }
+            const std::uint8_t* record = a_in.data();
+            const std::uint8_t type = record[0];
+            const std::uint8_t idCode = type & 0x0F;
+            if (idCode > 7) {
+                return failure{failure_kind::unhandled_type, std::string(messages::unhandled_type)};
+            }
+            const std::size_t idEnd = 1 + kWidth[idCode];
+            if (available < idEnd) {
+                return truncated(a_source);
+            }
+            if ((type & 0x80) != 0 && pointerSize == 0) {
+                return failure{failure_kind::zero_pointer_size, std::string(messages::zero_pointer_size)};
+            }
+            if (available < idEnd + kWidth[(type >> 4) & 0x07]) {
+                return truncated(a_source);
+            }
         }
-        const std::uint8_t* record = a_in.data();
-        const std::uint8_t type = record[0];
-        const std::uint8_t idCode = type & 0x0F;
-        if (idCode > 7) {
-            return failure{failure_kind::unhandled_type, std::string(messages::unhandled_type)};
-        }
-        const std::uint8_t offsetCode = (type >> 4) & 0x07;
-        const bool scaled = (type & 0x80) != 0;
-        const std::size_t idEnd = 1 + kWidth[idCode];
-        if (available < idEnd) {
-            return truncated(a_source);
-        }
-        if (scaled && pointerSize == 0) {
-            return failure{failure_kind::zero_pointer_size, std::string(messages::zero_pointer_size)};
-        }
-        const std::size_t length = idEnd + kWidth[offsetCode];
-        if (available < length) {
-            return truncated(a_source);
-        }
-        const std::uint64_t id = apply_code(idCode, previousId, record + 1);
-        std::uint64_t offset;
-        if (scaled) {
-            offset = apply_code(offsetCode, previousOffset / pointerSize, record + idEnd) * pointerSize;
-        } else {
-            offset = apply_code(offsetCode, previousOffset, record + idEnd);
-        }
-        a_in.consume(length);
-        entry.id = id;
-        entry.offset = offset;
+        // At least one whole record lies in the buffer: decode every record that surely does
+        // (a record is at most 17 bytes; the buffer's slack covers 8-byte loads past the data).
+        const std::uint8_t* const start = a_in.data();
+        std::size_t position = 0;
+        std::uint64_t id = previousId;
+        std::uint64_t offset = previousOffset;
+        std::optional<failure> stop;
+        do {
+            const std::uint8_t* const record = start + position;
+            const std::uint8_t type = record[0];
+            const std::uint8_t idCode = type & 0x0F;
+            if (idCode > 7) {
+                stop = failure{failure_kind::unhandled_type, std::string(messages::unhandled_type)};
+                break;
+            }
+            const std::uint8_t offsetCode = (type >> 4) & 0x07;
+            const std::uint8_t* const offsetOperand = record + 1 + kWidth[idCode];
+            id = apply_code(idCode, id, record + 1);
+            if (shift >= 0) {
+                // The usual pointer size, a power of two: scaling is a shift, by 0 when unscaled.
+                const unsigned scale = static_cast<unsigned>(type >> 7) * static_cast<unsigned>(shift);
+                offset = apply_code(offsetCode, offset >> scale, offsetOperand) << scale;
+            } else if ((type & 0x80) == 0) {
+                offset = apply_code(offsetCode, offset, offsetOperand);
+            } else if (pointerSize != 0) {
+                offset = apply_code(offsetCode, offset / pointerSize, offsetOperand) * pointerSize;
+            } else {
+                stop = failure{failure_kind::zero_pointer_size, std::string(messages::zero_pointer_size)};
+                break;
+            }
+            position += 1 + kWidth[idCode] + kWidth[offsetCode];
+            out->id = id;
+            out->offset = offset;
+            ++out;
+        } while (out != end && position + kLongestRecord <= available);
+        a_in.consume(position);
         previousId = id;
         previousOffset = offset;
+        if (stop) {
+            return stop;
+        }
     }
     return std::nullopt;
 }

@@ -23,7 +23,7 @@ void GuardedText::Set(std::string a_value)
         const std::lock_guard lock(mutex_);
         value_.swap(a_value);
     }
-    // The old text is freed here, after the lock: readers never wait on a deallocation.
+    // The old text, now in a_value, is freed after the lock is released: readers never wait on it.
 }
 
 namespace {

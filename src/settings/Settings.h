@@ -48,7 +48,8 @@ extern PluginSettingsRecord PluginSettings;
 
 // The INI file functions. a_name is the file name without ".ini"; an empty a_folder stands for
 // ".\Data\SFSE\Plugins\", a non-empty one replaces it and ends with its own separator. A name of
-// 4 characters or fewer is refused without touching the disk.
+// 4 characters or fewer, and a path that would not fit the 255-byte profile buffer or holds a zero
+// byte, are refused without touching the disk (false, or the empty text). None of them logs.
 
 // True when the file exists (a folder of that name counts).
 bool IniFileExists(std::string_view a_name, std::string_view a_folder);
@@ -59,7 +60,9 @@ std::string ReadIniString(std::string_view a_name, std::string_view a_section, s
                           std::string_view a_folder);
 
 // Writes the key and reads it back; true when the value read back equals a_value. False for an
-// empty section, key or value, and when the file does not exist after the write.
+// empty section, key or value, and when the file does not exist after the write. Texts that would
+// change other lines of the file are refused without writing: a line break or zero byte in any
+// of them, an equals sign in the key.
 bool WriteIniString(std::string_view a_name, std::string_view a_section, std::string_view a_key,
                     std::string_view a_value, std::string_view a_folder);
 
@@ -67,7 +70,8 @@ bool WriteIniString(std::string_view a_name, std::string_view a_section, std::st
 bool IniStringToBool(std::string_view a_text) noexcept;
 
 // Reads every key of Kestrova.ini into PluginSettings (a missing key gives its default) and logs
-// the fourteen values. The file is read before anything is published.
+// the fourteen values. The whole file is read before anything is published, so readers never wait
+// on the disk; two reloads never interleave their fields.
 void ReloadSettings();
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 #include "diag/DebuggerSink.h"
 
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct AttachCase {
     std::vector<bool> attachedAtEntry;
     std::vector<std::string> written;
 };
+
+void PrintTo(const AttachCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.name;
+}
 
 class DebuggerSinkTest : public testing::TestWithParam<AttachCase> {};
 

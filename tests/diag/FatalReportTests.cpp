@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -148,6 +149,11 @@ struct ReportCase {
     const wchar_t* arguments;
     bool logSetUp;
 };
+
+void PrintTo(const ReportCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.name;
+}
 
 class FatalReport : public testing::TestWithParam<ReportCase> {};
 

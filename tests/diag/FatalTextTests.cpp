@@ -1,6 +1,7 @@
 #include "diag/Fatal.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct BoxCase {
     const char* message;
     const wchar_t* text;
 };
+
+void PrintTo(const BoxCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.name;
+}
 
 class FatalBoxTextTest : public testing::TestWithParam<BoxCase> {};
 
@@ -61,6 +67,11 @@ struct NameCase {
     std::size_t length;
     std::vector<std::uint32_t> sizesAsked;
 };
+
+void PrintTo(const NameCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.length << " characters";
+}
 
 class ReadModuleFileNameTest : public testing::TestWithParam<NameCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,11 @@ struct ThreadCase {
     const char* field;
 };
 
+void PrintTo(const ThreadCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.id;
+}
+
 class ThreadIdField : public testing::TestWithParam<ThreadCase> {};
 
 TEST_P(ThreadIdField, IsCentredWithTheOddSpaceOnTheRight)
@@ -80,6 +86,11 @@ struct LevelCase {
     spdlog::level::level_enum level;
     const char* letter;
 };
+
+void PrintTo(const LevelCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.letter;
+}
 
 class LevelLetter : public testing::TestWithParam<LevelCase> {};
 

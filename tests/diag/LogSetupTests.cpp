@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -119,6 +120,21 @@ TEST_F(LogSetupTest, EmptiesTheFileAtEachStart)
 // Ways in which the log file cannot be opened; each leaves the debugger output alone.
 enum class Obstacle { FolderInItsPlace, LockedByAnotherWriter, NoAnsiSpellingOfTheFolder };
 
+const char* NameOf(Obstacle a_obstacle)
+{
+    switch (a_obstacle) {
+    case Obstacle::FolderInItsPlace: return "FolderInItsPlace";
+    case Obstacle::LockedByAnotherWriter: return "LockedByAnotherWriter";
+    case Obstacle::NoAnsiSpellingOfTheFolder: return "NoAnsiSpellingOfTheFolder";
+    }
+    return "?";
+}
+
+void PrintTo(Obstacle a_obstacle, std::ostream* a_out)
+{
+    *a_out << NameOf(a_obstacle);
+}
+
 class UnopenableLogFile : public LogSetupTest, public testing::WithParamInterface<Obstacle> {};
 
 TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
@@ -173,13 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogFile,
                          testing::Values(Obstacle::FolderInItsPlace,
                                          Obstacle::LockedByAnotherWriter,
                                          Obstacle::NoAnsiSpellingOfTheFolder),
-                         [](const auto& a_info) {
-                             switch (a_info.param) {
-                             case Obstacle::FolderInItsPlace: return "FolderInItsPlace";
-                             case Obstacle::LockedByAnotherWriter: return "LockedByAnotherWriter";
-                             default: return "NoAnsiSpellingOfTheFolder";
-                             }
-                         });
+                         [](const auto& a_info) { return std::string(NameOf(a_info.param)); });
 
 // A known-folder query that answers as the test says and records what is given back.
 struct ScriptedQuery {
@@ -213,6 +223,11 @@ struct FolderCase {
     const wchar_t* answer;
     const wchar_t* folder;  // null: no folder
 };
+
+void PrintTo(const FolderCase& a_case, std::ostream* a_out)
+{
+    *a_out << a_case.name;
+}
 
 class LogDirectoryTest : public LogSetupTest, public testing::WithParamInterface<FolderCase> {};
 

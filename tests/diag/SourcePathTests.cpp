@@ -1,5 +1,7 @@
 #include "diag/SourcePath.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,6 +10,11 @@ struct PathCase {
     const char* path;
     const char* shown;
 };
+
+void PrintTo(const PathCase& a_case, std::ostream* a_out)
+{
+    *a_out << '"' << a_case.path << '"';
+}
 
 class ShortenSourcePathTest : public testing::TestWithParam<PathCase> {};
 

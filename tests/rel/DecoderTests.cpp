@@ -303,17 +303,27 @@ TEST(AddressLibraryTable, FindByBisection)
 // every policy, and its cycling policy must reach every code.
 TEST(AddressLibraryWriter, PoliciesRoundTrip)
 {
+    // Values chosen so that record i can take identifier code i % 8, offset code (i / 8) % 8 and
+    // the scaled bit (i / 64) % 2: one round of the cycling policy per 128 records.
+    const auto value_for = [](std::uint8_t code, std::uint64_t previous, std::uint64_t salt) -> std::uint64_t {
+        switch (code) {
+        case 0: return 0x0123456789AB0000 + salt;
+        case 1: return previous + 1;
+        case 2: return previous + 2 + salt % 200;
+        case 3: return previous - 2 - salt % 200;
+        case 4: return previous + 300 + salt;
+        case 5: return previous - 300 - salt;
+        case 6: return 0x1200 + salt;
+        default: return 0x12345600 + salt;
+        }
+    };
     std::vector<writer::Entry> entries;
-    std::uint64_t state = 12345;
-    std::uint64_t id = 1;
-    std::uint64_t offset = 0x1000;
-    for (int i = 0; i < 3000; ++i) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        const unsigned pick = static_cast<unsigned>(state >> 59);
-        id = pick < 16 ? id + 1 : pick < 24 ? id + (state >> 40) % 300 : pick < 28 ? id - (state >> 40) % 200
-                                                                                  : (state >> 8);
-        offset = pick % 3 == 0 ? offset + 8 * ((state >> 20) % 40) : pick % 3 == 1 ? offset + (state >> 24) % 70000
-                                                                                   : (state >> 4);
+    std::uint64_t id = 0;
+    std::uint64_t offset = 0;
+    for (std::uint64_t i = 0; i < 3 * 128; ++i) {
+        id = value_for(static_cast<std::uint8_t>(i % 8), id, i);
+        const auto offsetCode = static_cast<std::uint8_t>((i / 8) % 8);
+        offset = (i / 64) % 2 == 0 ? value_for(offsetCode, offset, i) : 8 * value_for(offsetCode, offset / 8, i);
         entries.push_back({id, offset});
     }
     std::vector<entry_t> sorted;

@@ -8,7 +8,7 @@
 
 namespace diag {
 
-void report_fatal(std::string_view a_message, std::source_location) noexcept
+void report_fatal(std::string_view a_message, diag::source_location) noexcept
 {
     std::fprintf(stderr, "FATAL<<%.*s>>FATAL\n", static_cast<int>(a_message.size()), a_message.data());
     std::fflush(stderr);

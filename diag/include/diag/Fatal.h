@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
+#include "diag/SourceLocation.h"
 #include <string>
 #include <string_view>
 
@@ -13,7 +13,7 @@ namespace diag {
 // plug-in's module file name, after writing a_message unchanged (braces are not placeholders) at
 // critical level; then ends the process with exit code 1. Never returns; callable on any thread.
 [[noreturn]] void report_fatal(std::string_view a_message,
-                               std::source_location a_where = std::source_location::current()) noexcept;
+                               diag::source_location a_where = diag::source_location::current()) noexcept;
 
 namespace detail {
 

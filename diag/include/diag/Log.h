@@ -9,7 +9,7 @@
 // The message is a fmt format string checked at compile time; literal braces must be doubled.
 // A call never throws: spdlog reports a failing format through its own error handler.
 
-#include <source_location>
+#include "diag/SourceLocation.h"
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -26,16 +26,16 @@ struct located_format {
     template <class S>
         requires std::is_convertible_v<const S&, std::string_view>
     consteval located_format(const S& format,
-                             std::source_location where = std::source_location::current())
+                             diag::source_location where = diag::source_location::current())
         : text(format), location(where)
     {
     }
 
     fmt::format_string<Args...> text;
-    std::source_location location;
+    diag::source_location location;
 };
 
-inline spdlog::source_loc to_spdlog(const std::source_location& where) noexcept
+inline spdlog::source_loc to_spdlog(const diag::source_location& where) noexcept
 {
     return {where.file_name(), static_cast<int>(where.line()), where.function_name()};
 }
@@ -74,7 +74,7 @@ void error(detail::located_format<std::type_identity_t<Args>...> format, Args&&.
 
 // Writes a text as it stands, braces included, at the given level and location.
 inline void write_verbatim(spdlog::level::level_enum level, std::string_view text,
-                           const std::source_location& where) noexcept
+                           const diag::source_location& where) noexcept
 {
     try {
         spdlog::default_logger_raw()->log(detail::to_spdlog(where), level, text);

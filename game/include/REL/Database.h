@@ -114,6 +114,9 @@ public:
     void consume(std::size_t a_size) noexcept { m_begin += a_size; }
 
     static constexpr std::size_t kBlock = 1 << 16;
+    // Readable bytes past data() + ensure(): a decoder may load 8 bytes at any operand of a
+    // record that starts inside the data.
+    static constexpr std::size_t kSlack = 16;
 
 private:
     std::size_t buffered() const noexcept { return m_end - m_begin; }

@@ -1,0 +1,89 @@
+"""Runs the real Kestrova.dll in the stand-in host, in a game folder of its own, and collects what
+the run left: standard output, the plug-in's log file and the settings file.
+
+Paths come from the environment that ctest sets: KESTROVA_HOST (Starfield.exe), KESTROVA_PLUGIN
+(Kestrova.dll), KESTROVA_WINE_RUN (scripts/wine-run) and KESTROVA_WINEPREFIX (the prefix whose
+Documents folder holds the log)."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+AMOUNT = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text"
+DATA = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text"
+STAR_MAP = "GalaxyStarMapMenu"
+LOG_NAME = "Kestrova - SFSE Plugin by Kestrova Project.log"
+_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d\d\d\] \[[ \d]+\] \[([TDIWEC])\] (.*)$")
+
+
+def star_map(amount, data):
+    """Scenario lines that open the star map with the fuel meter showing amount and data."""
+    return [f"show {STAR_MAP}",
+            f"var {STAR_MAP} {AMOUNT} string {amount}",
+            f"var {STAR_MAP} {DATA} string {data}"]
+
+
+@dataclass
+class Run:
+    returncode: int
+    stdout: list
+    stderr: str
+    log: list                      # (level letter, text) per log line
+    ini: bytes = None              # Kestrova.ini after the run, None when absent
+    raw_log: bytes = b""
+
+    def papyrus(self):
+        return [line for line in self.stdout if line.startswith("papyrus: ")]
+
+    def log_texts(self):
+        return [text for _, text in self.log]
+
+
+def log_path():
+    prefix = Path(os.environ["KESTROVA_WINEPREFIX"])
+    users = prefix / "drive_c" / "users"
+    for user in sorted(users.iterdir()):
+        documents = user / "Documents"
+        if documents.is_dir() and user.name != "Public":
+            return documents / "My Games" / "Starfield" / "SFSE" / "Logs" / LOG_NAME
+    raise RuntimeError(f"no Documents folder in {users}")
+
+
+def run_host(scenario, options=(), ini=None, files=None):
+    """Runs the scenario lines in a fresh game folder. ini: bytes of a Kestrova.ini to put there
+    first, or None for none; files: more files for the game folder, name to bytes. Returns a Run."""
+    folder = Path(tempfile.mkdtemp(prefix="kestrova-e2e-", dir=os.environ.get("KESTROVA_E2E_TMP")))
+    try:
+        plugins = folder / "Data" / "SFSE" / "Plugins"
+        plugins.mkdir(parents=True)
+        shutil.copy(os.environ["KESTROVA_PLUGIN"], plugins / "Kestrova.dll")
+        for name, data in (files or {}).items():
+            (folder / name).write_bytes(data)
+        if ini is not None:
+            (plugins / "Kestrova.ini").write_bytes(ini)
+        log = log_path()
+        if log.exists():
+            log.unlink()
+        (folder / "scenario.txt").write_text("\n".join(scenario) + "\n", encoding="utf-8")
+        result = subprocess.run(
+            [os.environ["KESTROVA_WINE_RUN"], os.environ["KESTROVA_HOST"], *options, "scenario.txt"],
+            cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        raw = log.read_bytes() if log.exists() else b""
+        lines = []
+        for entry in raw.decode("utf-8", "replace").split("\r\n"):
+            if entry:
+                match = _LINE.match(entry)
+                lines.append((match.group(1), match.group(2)) if match else ("?", entry))
+        ini_file = plugins / "Kestrova.ini"
+        return Run(result.returncode,
+                   result.stdout.decode("utf-8", "replace").splitlines(),
+                   result.stderr.decode("utf-8", "replace"),
+                   lines,
+                   ini_file.read_bytes() if ini_file.exists() else None,
+                   raw)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)

@@ -1,0 +1,244 @@
+"""End-to-end: the real Kestrova.dll loaded by the stand-in host as the script extender would load
+it, driven by scenarios. Each test runs the host in a game folder of its own."""
+
+import os
+import unittest
+from pathlib import Path
+
+from hostrun import AMOUNT, DATA, STAR_MAP, run_host, star_map
+
+I, W, E = "I", "W", "E"
+NO_MENU = "GetAS3VariableAsString   -->   theMenu is nullptr."
+CREATING = "Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found. Creating one..."
+NOT_CREATED = ("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found and couldn't "
+               "create one. Continuing with the default settings...")
+REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
+NOT_REGISTERED = ("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command "
+                  "couldn't be registered.")
+CONSOLE_MESSAGE = ("console: ERROR: Install_Command_KestrovaPapyrusCallback command "
+                   "'KestrovaRequestCallback' couldn't be registered. This command will not work.")
+DEFAULT_KEYS = [
+    "[Papyrus]", "sScriptName=KestrovaReceiverScript", "[Events]",
+    "bLandingInputInProgress=1", "bMarkerGroupContainerVisibilityChanged=1",
+    "bMarkerGroupEntryClicked=1", "bMarkerGroupEntryHoverChanged=1", "bShowRealCursor=1",
+    "bQuickSelectChange=1", "bOnHintButtonClicked=1", "bGalaxyFocusSystem=1", "bOnCancel=1",
+    "bOnClearRoute=1", "bOnOutpostEntrySelected=1", "bExecuteRoute=1", "bSaveLoadEvent=1"]
+STAR_MAP_EVENTS = [
+    ("StarMapMenu_LandingInputInProgress", "OnLandingInputInProgress"),
+    ("StarMapMenu_MarkerGroupContainerVisibilityChanged", "OnMarkerGroupContainerVisibilityChanged"),
+    ("StarMapMenu_MarkerGroupEntryClicked", "OnMarkerGroupEntryClicked"),
+    ("StarMapMenu_MarkerGroupEntryHoverChanged", "OnMarkerGroupEntryHoverChanged"),
+    ("StarMapMenu_ShowRealCursor", "OnShowRealCursor"),
+    ("StarMapMenu_QuickSelectChange", "OnQuickSelectChange"),
+    ("StarMapMenu_OnHintButtonClicked", "OnHintButtonClicked"),
+    ("StarMapMenu_Galaxy_FocusSystem", "OnGalaxyFocusSystem"),
+    ("StarMapMenu_OnCancel", "OnCancel"),
+    ("StarMapMenu_OnClearRoute", "OnClearRoute"),
+    ("StarMapMenu_OnOutpostEntrySelected", "OnOutpostEntrySelected"),
+    ("StarMapMenu_ExecuteRoute", "OnExecuteRoute"),
+]
+
+
+def ini_lines(data):
+    return [line for line in data.decode("latin-1").splitlines() if line.strip()]
+
+
+def reply(value, script="KestrovaReceiverScript"):
+    return f"papyrus: {script}.OnRequestedCallback {value}"
+
+
+class HostTestCase(unittest.TestCase):
+    def run_ok(self, scenario, **kwargs):
+        run = run_host(scenario, **kwargs)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run
+
+
+class WorkedExamples(HostTestCase):
+    def test_marker_click_reaches_the_receiver_with_both_readings(self):
+        run = self.run_ok(["boot", *star_map("75", "12.5 LY"), "event StarMapMenu_MarkerGroupEntryClicked"])
+        line = 'CGF "KestrovaReceiverScript.OnMarkerGroupEntryClicked" 75.000000 12.500000'
+        self.assertEqual(run.stdout, [f"> {line}",
+                                      "papyrus: KestrovaReceiverScript.OnMarkerGroupEntryClicked 75.000000 12.500000"])
+        self.assertIn((I, f"PapyrusCallbackEx   -->    Executing console command = {line}"), run.log)
+
+    def test_max_fuel_range_request_open_and_closed_and_unknown(self):
+        run = self.run_ok(["boot", *star_map("75", "30"),
+                           "console KestrovaRequestCallback MaxFuelRange",
+                           f"hide {STAR_MAP}",
+                           "console KestrovaRequestCallback MaxFuelRange",
+                           "console KestrovaRequestCallback abc"])
+        self.assertEqual(run.papyrus(), [reply("30.000000"), reply("-1"), reply("-1")])
+        start = run.log.index((I, "KestrovaPapyrusCallback   ->   MaxFuelRange"))
+        self.assertEqual(run.log[start:start + 3], [
+            (I, "KestrovaPapyrusCallback   ->   MaxFuelRange"),
+            (I, "KestrovaPapyrusCallback   ->   detected parameter = 'maxfuelrange'"),
+            (I, 'KestrovaRequestedCallback   -->    Executing console command = '
+                'CGF "KestrovaReceiverScript.OnRequestedCallback" 30.000000')])
+
+
+class StarMapEvents(HostTestCase):
+    def test_each_event_calls_its_function_with_the_payload(self):
+        run = self.run_ok(["boot", *star_map("75", "12.5"), *[f"event {e}" for e, _ in STAR_MAP_EVENTS]])
+        self.assertEqual(run.papyrus(), [f"papyrus: KestrovaReceiverScript.{f} 75.000000 12.500000"
+                                         for _, f in STAR_MAP_EVENTS])
+
+    def test_without_the_star_map_the_payload_is_minus_one_twice(self):
+        run = self.run_ok(["boot", "event StarMapMenu_OnCancel"])
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel -1 -1"])
+        self.assertEqual(run.log_texts().count(NO_MENU), 2)
+
+    def test_a_setting_takes_effect_at_the_save_after_start_up(self):
+        ini = b"[Papyrus]\r\nsScriptName=OtherReceiver\r\n[Events]\r\nbOnCancel=0\r\n"
+        run = self.run_ok(["boot",
+                           "event StarMapMenu_OnCancel",        # start-up reads no settings
+                           "event SaveLoadEvent",
+                           "event StarMapMenu_OnCancel",        # switched off: no call, meter read
+                           "event StarMapMenu_OnClearRoute"], ini=ini)
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel -1 -1",
+                                         "papyrus: OtherReceiver.OnClearRoute -1 -1"])
+        after_reload = run.log_texts()[run.log_texts().index(
+            "Kestrova   -->   ReloadSettings: loaded bSaveLoadEvent -> true") + 1:]
+        self.assertEqual(after_reload[:3], [NO_MENU, NO_MENU, NO_MENU])
+        self.assertEqual(run.ini, ini)
+
+    def test_a_save_in_the_pause_menu_keeps_the_settings(self):
+        run = self.run_ok(["boot", "show PauseMenu", "event SaveLoadEvent", "event StarMapMenu_OnCancel"],
+                          ini=b"[Events]\r\nbOnCancel=0\r\n")
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel -1 -1"])
+
+
+class Requests(HostTestCase):
+    def test_words_through_the_console(self):
+        cases = [
+            ("FuelConsumption", reply("4.500000")),
+            ("FUELCONSUMPTION", reply("4.500000")),
+            ('" fuelconsumption"', reply("-1")),
+            ('"fuelconsumption "', reply("-1")),
+            ("a", None),
+            ("ab", reply("-1")),
+            ("fuel", reply("-1")),
+            ('""', None),
+            ("", None),
+            ("x" * 200, reply("-1")),
+            ("y" * 255, reply("-1")),
+        ]
+        run = self.run_ok(["boot", *star_map("4.5", "30"),
+                           *[f"console KestrovaRequestCallback {word}".rstrip() for word, _ in cases]])
+        self.assertEqual(run.papyrus(), [r for _, r in cases if r is not None])
+        texts = run.log_texts()
+        self.assertEqual(texts.count("KestrovaPapyrusCallback   ->   CommandParameter is too short."), 3)
+        self.assertIn("KestrovaPapyrusCallback   ->   " + "x" * 150, texts)
+        self.assertIn("KestrovaPapyrusCallback   ->   " + "y" * 150, texts)
+        self.assertIn("Execute_KestrovaRequestCallback: warning: parameter of 255 bytes cut to its first 150 bytes.",
+                      texts)
+
+    def test_unreadable_field_answers_the_marker(self):
+        run = self.run_ok(["boot", *star_map("LY 4", "30"), "console KestrovaRequestCallback fuelconsumption"])
+        self.assertEqual(run.papyrus(), [reply("stof_exception")])
+
+
+class StartUp(HostTestCase):
+    def test_first_start_creates_the_settings_file(self):
+        run = self.run_ok(["boot"])
+        self.assertEqual(ini_lines(run.ini), DEFAULT_KEYS)
+        self.assertEqual(run.log[:2], [(I, "HandleOnPostDataLoad_kPostDataLoad"), (W, CREATING)])
+        self.assertNotIn(NOT_CREATED, run.log_texts())
+        self.assertRegex(run.log[2][1], r"^GetFirstConsoleCommand: info: found first console command at "
+                                        r"address = Starfield\.exe \+ 0x[0-9A-F]+$")
+        self.assertEqual(run.log[3:], [(I, REGISTERED)])
+
+    def test_an_existing_file_is_left_byte_for_byte(self):
+        for ini in (b"", b"[Events]\nbOnCancel=0\n", b"; the player's own\r\n[Papyrus]\r\nsScriptName = X\r\n"):
+            with self.subTest(ini=ini):
+                run = self.run_ok(["boot"], ini=ini)
+                self.assertEqual(run.ini, ini)
+                self.assertEqual([level for level, _ in run.log], [I, I, I])
+
+    def test_messages_other_than_post_data_load_do_nothing(self):
+        run = self.run_ok(["load", "message 0", "message 1", "message 3", "message 7",
+                           "console KestrovaRequestCallback fuelconsumption"])
+        self.assertEqual(run.log, [])
+        self.assertIsNone(run.ini)
+        self.assertEqual(run.papyrus(), [])
+
+    def test_a_second_post_data_load_registers_again_and_reports_the_command(self):
+        run = self.run_ok(["boot", "message 2", "event StarMapMenu_ExecuteRoute",
+                           "console KestrovaRequestCallback ab"])
+        texts = run.log_texts()
+        second = texts.index("HandleOnPostDataLoad_kPostDataLoad", 1)
+        self.assertEqual(texts[:second].count(REGISTERED), 1)
+        self.assertEqual(texts[second + 2], NOT_REGISTERED)
+        self.assertNotIn(CREATING, texts[second:])
+        self.assertIn(CONSOLE_MESSAGE, run.stdout)
+        # Registered twice, the sink gets the event twice; the first installation still answers.
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnExecuteRoute -1 -1"] * 2 + [reply("-1")])
+
+    def test_the_star_map_is_held_from_the_menu_callback_until_it_closes(self):
+        run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel", f"hide {STAR_MAP}",
+                           "event StarMapMenu_OnCancel"])
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000",
+                                         "papyrus: KestrovaReceiverScript.OnCancel -1 -1"])
+
+
+class FaultSwitches(HostTestCase):
+    def test_missing_set_subgraph_to_debug(self):
+        run = self.run_ok(["boot", "console KestrovaRequestCallback fuelconsumption"],
+                          options=["--no-SetSubgraphToDebug"])
+        self.assertEqual(run.log[-1], (E, NOT_REGISTERED))
+        self.assertIn(CONSOLE_MESSAGE, run.stdout)
+        self.assertEqual(run.papyrus(), [])
+
+    def test_no_messaging_interface(self):
+        run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel"], options=["--no-messaging"])
+        self.assertEqual(run.log[0], (E, "SFSEPlugin_Load: error: messaging interface is nullptr, "
+                                         "HandleOnPostDataLoad not registered."))
+        self.assertIn((I, "HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled."), run.log)
+        self.assertIsNone(run.ini)
+        self.assertEqual(run.papyrus(), [])
+
+    def test_refused_listener(self):
+        run = self.run_ok(["boot", "event StarMapMenu_OnCancel"], options=["--refuse-listener"])
+        self.assertEqual(run.log, [(E, "Failed to register messaging listener for SFSE")])
+        self.assertIsNone(run.ini)
+        self.assertEqual(run.papyrus(), [])
+
+    def test_no_menu_interface(self):
+        run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel"],
+                          options=["--no-menu-interface"])
+        self.assertEqual(run.log[0], (E, "SFSEPlugin_Load: error: menu interface is nullptr, "
+                                         "HandleOnMenuInterfaceEvent not registered."))
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel -1 -1"])
+
+    def test_interfaces_newer_than_known_are_used(self):
+        run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel"],
+                          options=["--interface-version", "9"])
+        self.assertEqual(run.log[:5], [(W, "interface definition is out of date")] * 5)
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"])
+
+    def test_no_ui_object(self):
+        run = self.run_ok(["boot", *star_map("1", "2"), f"hide {STAR_MAP}", "event StarMapMenu_OnCancel"],
+                          options=["--no-ui"])
+        self.assertIn((E, "HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass "
+                          "not registered."), run.log)
+        self.assertEqual(run.log_texts().count(REGISTERED), 1)
+        # Without the close sink the menu stays held.
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"])
+
+    def test_microsoft_store_build(self):
+        run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel"], options=["--store"])
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"])
+
+
+class ReceiverCheck(HostTestCase):
+    def test_the_example_receiver_declares_every_function_the_plugin_calls(self):
+        receiver = Path(os.environ["KESTROVA_RECEIVER"]).read_bytes()
+        run = self.run_ok(["boot", *star_map("1", "2"), *[f"event {e}" for e, _ in STAR_MAP_EVENTS],
+                           "console KestrovaRequestCallback maxfuelrange"],
+                          options=["--receiver", "Receiver.psc"], files={"Receiver.psc": receiver})
+        self.assertEqual(len(run.papyrus()), 13)
+        self.assertFalse([line for line in run.stdout if line.startswith("papyrus: error:")])
+
+
+if __name__ == "__main__":
+    unittest.main()
