@@ -29,7 +29,8 @@ for target in "${targets[@]}"; do
   fi
 done
 
-scratch="$build/fuzz-runs"
+# Named after the duration, so a short run never clears a long one that is still going.
+scratch="$build/fuzz-runs-${seconds}s"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cores=$(nproc 2>/dev/null || echo 1)
