@@ -14,6 +14,13 @@ start_wineserver() {
     wineboot -i </dev/null >/dev/null 2>&1 || true
     wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
+  # Wine links the user's Documents folder to $HOME, which every prefix would then share; the
+  # plug-in's log file lies there, so each prefix gets a Documents folder of its own.
+  for documents in "$WINEPREFIX"/drive_c/users/*/Documents; do
+    if [ -L "$documents" ]; then
+      rm "$documents" && mkdir -p "$documents"
+    fi
+  done
   wineserver -p </dev/null >/dev/null 2>&1 &
   # The first program of a prefix starts its services, which inherit that program's standard
   # streams and, with a persistent wineserver, hold them open: a test runner that reads a program's
