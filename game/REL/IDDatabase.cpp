@@ -74,6 +74,37 @@ void* map(HANDLE a_mapping, std::uint64_t a_size) noexcept
     return ::MapViewOfFile(a_mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(a_size));
 }
 
+// Plug-ins built on this reader take a named mutex beside the mapping while they attach to it or
+// create and fill it, so that none of them attaches to a table another process is still
+// decoding. Readers that do not know the mutex are not affected: the mapping itself is unchanged.
+class fill_guard {
+public:
+    explicit fill_guard(const std::wstring& a_mappingName) noexcept
+        : m_mutex(::CreateMutexW(nullptr, FALSE, (a_mappingName + L"-Fill").c_str()))
+    {
+        if (m_mutex != nullptr) {
+            // An abandoned mutex (its owner died while filling) is owned by us all the same.
+            const DWORD waited = ::WaitForSingleObject(m_mutex, INFINITE);
+            m_owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        }
+    }
+    fill_guard(const fill_guard&) = delete;
+    fill_guard& operator=(const fill_guard&) = delete;
+    ~fill_guard() noexcept
+    {
+        if (m_owned) {
+            ::ReleaseMutex(m_mutex);
+        }
+        if (m_mutex != nullptr) {
+            ::CloseHandle(m_mutex);
+        }
+    }
+
+private:
+    HANDLE m_mutex;
+    bool m_owned{false};
+};
+
 }  // namespace mapping
 
 std::string to_utf8(std::wstring_view a_text)
@@ -240,6 +271,8 @@ bool IDDatabase::load_file(const std::wstring& a_path, const Version& a_version)
         diag::report_fatal("Failed to generate memory map name.");
     }
     const std::uint64_t size = std::uint64_t{header.address_count} * sizeof(database::entry_t);
+
+    const detail::mapping::fill_guard guard(name);
 
     // Another plug-in of this game version may have decoded the file already: take its table
     // as it is, reading nothing more from the file.

@@ -2,6 +2,7 @@
 // sinks, and the fuel request command with its installation.
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ struct StarMapEventCase {
     const char* papyrusFunction;
     RE::BSEventNotifyControl (*processDirectly)();
 };
+
+void PrintTo(const StarMapEventCase& a_case, std::ostream* a_out) { *a_out << a_case.eventName; }
 
 template <class Sink>
 RE::BSEventNotifyControl ProcessDirectly()
@@ -290,6 +293,8 @@ struct RequestCase {
     const char* reply;  // arguments of OnRequestedCallback, or null for no reply
     std::vector<LogLine> log;
 };
+
+void PrintTo(const RequestCase& a_case, std::ostream* a_out) { *a_out << a_case.name; }
 
 const std::string kAmountLine = "KestrovaPapyrusCallback   ->   detected parameter = 'fuelconsumption'";
 const std::string kDataLine = "KestrovaPapyrusCallback   ->   detected parameter = 'maxfuelrange'";

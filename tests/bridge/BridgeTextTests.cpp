@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ struct CgfCase {
     const char* arguments;
     const char* line;
 };
+
+void PrintTo(const CgfCase& a_case, std::ostream* a_out) { *a_out << a_case.line; }
 
 class ComposeCgfLineTest : public ::testing::TestWithParam<CgfCase> {};
 

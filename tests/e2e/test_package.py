@@ -1,10 +1,23 @@
-"""The mod archive (KESTROVA_ARCHIVE): everything below Data/, the plug-in as built, the receiver
+"""The mod archive (KESTROVA_ARCHIVE): everything below Data/, the plug-in (stripped), the receiver
 script's source, the players' readme."""
 
 import os
+import re
+import subprocess
+import tempfile
 import unittest
 import zipfile
 from pathlib import Path
+
+
+def exports(dll):
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "Kestrova.dll"
+        path.write_bytes(dll)
+        dump = subprocess.run([os.environ["KESTROVA_OBJDUMP"], "-p", str(path)],
+                              capture_output=True, text=True, check=True).stdout
+    table = dump[dump.index("[Ordinal/Name Pointer] Table"):]
+    return re.findall(r"^\s+\[\s*\d+\]\s+(\S+)\s*$", table, re.MULTILINE)
 
 
 class ModArchive(unittest.TestCase):
@@ -14,8 +27,8 @@ class ModArchive(unittest.TestCase):
             self.assertEqual(files, ["Data/SFSE/Plugins/Kestrova-readme.txt",
                                      "Data/SFSE/Plugins/Kestrova.dll",
                                      "Data/Scripts/Source/User/KestrovaReceiverScript.psc"])
-            self.assertEqual(archive.read("Data/SFSE/Plugins/Kestrova.dll"),
-                             Path(os.environ["KESTROVA_PLUGIN"]).read_bytes())
+            self.assertEqual(exports(archive.read("Data/SFSE/Plugins/Kestrova.dll")),
+                             ["SFSEPlugin_Load", "SFSEPlugin_Version"])
             self.assertEqual(archive.read("Data/Scripts/Source/User/KestrovaReceiverScript.psc"),
                              Path(os.environ["KESTROVA_RECEIVER"]).read_bytes())
             readme = archive.read("Data/SFSE/Plugins/Kestrova-readme.txt").decode("utf-8")
