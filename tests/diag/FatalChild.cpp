@@ -1,8 +1,11 @@
 // Raises a real fatal report, for the fatal report test to watch from outside:
 //   kestrova_diag_fatal_child.exe            sets up the log first, then reports
 //   kestrova_diag_fatal_child.exe --early    reports before the log is set up
+//   kestrova_diag_fatal_child.exe --null-interface
+//                                            starts the kit with no load interface
 #include <cstring>
 
+#include "SFSE/API.h"
 #include "SFSE/Interfaces.h"
 #include "diag/Fatal.h"
 #include "diag/Log.h"
@@ -24,6 +27,10 @@ extern "C" __declspec(dllexport) constinit const SFSEPluginVersionData SFSEPlugi
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--null-interface") == 0) {
+        SFSE::Init(nullptr);
+        return 0;  // never reached: a null interface is fatal before anything is set up
+    }
     const bool early = argc > 1 && std::strcmp(argv[1], "--early") == 0;
     if (!early) {
         diag::SetUpLog();

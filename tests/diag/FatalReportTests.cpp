@@ -148,7 +148,14 @@ struct ReportCase {
     const char* name;
     const wchar_t* arguments;
     bool logSetUp;
+    const wchar_t* boxText;  // a pattern: the shortened source path, the line and the message
 };
+
+// The child's own source path, shortened: the tests keep no "src" or "include" folder.
+constexpr const wchar_t* kChildReport =
+    LR"((?:.*/)?tests/diag/FatalChild\.cpp\(\d+\): failed \{\} to map )" L"Gr\u00F6\u00DFe";
+// The kit's start-up, given no load interface; its folder holds no "src" either.
+constexpr const wchar_t* kNullInterfaceReport = LR"((?:.*/)?game/sfse/API\.cpp\(\d+\): interface is null)";
 
 void PrintTo(const ReportCase& a_case, std::ostream* a_out)
 {
@@ -172,10 +179,7 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
     ASSERT_NE(box, nullptr) << "no message box captioned with the child's file name; exit code "
                             << child.WaitForExit(0).value_or(STILL_ACTIVE);
     const std::wstring text = BoxText(box);
-    // The child's own source path, shortened: the tests keep no "src" or "include" folder.
-    EXPECT_TRUE(std::regex_match(
-        text, std::wregex(LR"((?:.*/)?tests/diag/FatalChild\.cpp\(\d+\): failed \{\} to map )" L"Gr\u00F6\u00DFe")))
-        << Utf8(text);
+    EXPECT_TRUE(std::regex_match(text, std::wregex(GetParam().boxText))) << Utf8(text);
     EXPECT_EQ(text.find(L'\\'), std::wstring::npos);
     // The child waits in the box until it is closed.
     EXPECT_FALSE(child.WaitForExit(200));
@@ -197,8 +201,10 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Children, FatalReport,
-                         testing::Values(ReportCase{"AfterLogSetUp", L"", true},
-                                         ReportCase{"BeforeLogSetUp", L"--early", false}),
+                         testing::Values(ReportCase{"AfterLogSetUp", L"", true, kChildReport},
+                                         ReportCase{"BeforeLogSetUp", L"--early", false, kChildReport},
+                                         ReportCase{"NullLoadInterface", L"--null-interface", false,
+                                                    kNullInterfaceReport}),
                          [](const auto& a_info) { return std::string(a_info.param.name); });
 
 }  // namespace
