@@ -33,8 +33,9 @@ class Run:
     stdout: list
     stderr: str
     log: list                      # (level letter, text) per log line
-    ini: bytes = None              # Kestrova.ini after the run, None when absent
+    ini: bytes = None              # Kestrova.ini after the run, None when absent (or not a file)
     raw_log: bytes = b""
+    inspected: object = None       # what the inspect callback of run_host returned
 
     def papyrus(self):
         return [line for line in self.stdout if line.startswith("papyrus: ")]
@@ -53,37 +54,64 @@ def log_path():
     raise RuntimeError(f"no Documents folder in {users}")
 
 
-def run_host(scenario, options=(), ini=None, files=None):
-    """Runs the scenario lines in a fresh game folder. ini: bytes of a Kestrova.ini to put there
-    first, or None for none; files: more files for the game folder, name to bytes. Returns a Run."""
+def parse_log(raw):
+    """The entries of a log file's bytes: (level letter, text) each, "?" for a line that does not
+    begin like an entry (the later lines of a message that holds line feeds)."""
+    lines = []
+    for entry in raw.decode("utf-8", "replace").split("\r\n"):
+        if entry:
+            match = _LINE.match(entry)
+            lines.append((match.group(1), match.group(2)) if match else ("?", entry))
+    return lines
+
+
+def make_game_folder(ini=None, files=None):
+    """A fresh game folder with Kestrova.dll in Data\\SFSE\\Plugins. ini: bytes of a Kestrova.ini to
+    put there, or None for none; files: more files for the game folder, name to bytes."""
     folder = Path(tempfile.mkdtemp(prefix="kestrova-e2e-", dir=os.environ.get("KESTROVA_E2E_TMP")))
+    plugins = folder / "Data" / "SFSE" / "Plugins"
+    plugins.mkdir(parents=True)
+    shutil.copy(os.environ["KESTROVA_PLUGIN"], plugins / "Kestrova.dll")
+    for name, data in (files or {}).items():
+        (folder / name).write_bytes(data)
+    if ini is not None:
+        (plugins / "Kestrova.ini").write_bytes(ini)
+    return folder
+
+
+def windows_path(path):
+    """A Linux path as Windows programs under Wine name it."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def run_host(scenario, options=(), ini=None, files=None, prepare=None, inspect=None, launcher=()):
+    """Runs the scenario lines in a fresh game folder (see make_game_folder). prepare(folder), if
+    given, runs before the host, inspect(folder) after it; what inspect returns is kept in
+    Run.inspected. launcher: a Windows program and its arguments that start the host (given its
+    Windows path and arguments after them), in the game folder. Returns a Run."""
+    folder = make_game_folder(ini, files)
     try:
         plugins = folder / "Data" / "SFSE" / "Plugins"
-        plugins.mkdir(parents=True)
-        shutil.copy(os.environ["KESTROVA_PLUGIN"], plugins / "Kestrova.dll")
-        for name, data in (files or {}).items():
-            (folder / name).write_bytes(data)
-        if ini is not None:
-            (plugins / "Kestrova.ini").write_bytes(ini)
+        if prepare:
+            prepare(folder)
         log = log_path()
-        if log.exists():
+        if log.is_file():
             log.unlink()
         (folder / "scenario.txt").write_text("\n".join(scenario) + "\n", encoding="utf-8")
+        host = windows_path(os.environ["KESTROVA_HOST"]) if launcher else os.environ["KESTROVA_HOST"]
         result = subprocess.run(
-            [os.environ["KESTROVA_WINE_RUN"], os.environ["KESTROVA_HOST"], *options, "scenario.txt"],
+            [os.environ["KESTROVA_WINE_RUN"], *launcher, host, *options, "scenario.txt"],
             cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-        raw = log.read_bytes() if log.exists() else b""
-        lines = []
-        for entry in raw.decode("utf-8", "replace").split("\r\n"):
-            if entry:
-                match = _LINE.match(entry)
-                lines.append((match.group(1), match.group(2)) if match else ("?", entry))
+        raw = log.read_bytes() if log.is_file() else b""
+        lines = parse_log(raw)
         ini_file = plugins / "Kestrova.ini"
+        inspected = inspect(folder) if inspect else None
         return Run(result.returncode,
                    result.stdout.decode("utf-8", "replace").splitlines(),
                    result.stderr.decode("utf-8", "replace"),
                    lines,
-                   ini_file.read_bytes() if ini_file.exists() else None,
-                   raw)
+                   ini_file.read_bytes() if ini_file.is_file() else None,
+                   raw,
+                   inspected)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -1,5 +1,8 @@
 // The rules that need neither game nor files: the INI switch rule and the number texts.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,37 @@ TEST_F(ExtractFloatFromStringTest, NoNumberOrOutOfRangeGivesTheMarkerAndOneLine)
                       "ExtractFloatFromString   -->   std::stof exception thrown for srcString = " +
                       input)})
             << '"' << input << '"';
+    }
+}
+
+// Plain decimals take a quicker road than strtof and "%f"; at the edges of that road (digit
+// counts, the float range's ends, rounding, what follows the number) both must give one text.
+TEST_F(ExtractFloatFromStringTest, PlainDecimalsReadAsTheCLibraryReadsThem)
+{
+    const auto c_library = [](const std::string& a_text) {
+        char* end = nullptr;
+        errno = 0;
+        const float value = std::strtof(a_text.c_str(), &end);
+        if (end == a_text.c_str() || errno == ERANGE) {
+            return std::string("stof_exception");
+        }
+        char text[400];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+        return std::string(text);
+    };
+    const std::string cases[] = {
+        "0", "-0.0", "007", "75", "12.5 LY", " \v\f\r12.5", "1.", ".5", "-.5", "0.1", "2.5", "0.0000005",
+        "0.00000049999", "1.0000005", "16777217", "16777219", "0.3333333333333333333333333",
+        std::string(38, '9'), std::string(39, '9'), "340282356779733661637539395458142568447",
+        "3.402823567797336e38", "0.000000000000000000000000000000000000011754944",   // FLT_MIN
+        "0.000000000000000000000000000000000000011754942",                           // below it
+        "0.0000000000000000000000000000000000000000000014",                          // subnormal
+        "0." + std::string(60, '0') + "1", "12.5e1", "12.5E", "0x10", "12.5.5", "12,5", "1-2",
+        std::string("12\0" "5", 4), "\xA0" "5",
+    };
+    for (const std::string& text : cases) {
+        log_.Clear();
+        EXPECT_EQ(kestrova::ExtractFloatFromString(text), c_library(text)) << '"' << text << '"';
     }
 }
 

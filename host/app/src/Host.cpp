@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <psapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -93,6 +95,11 @@ public:
         case Kind::kLeaks:
             Out(LeaksLine());
             return std::nullopt;
+        case Kind::kMemory:
+            if (!m_quiet) {
+                Out(MemoryLine());
+            }
+            return std::nullopt;
         }
         return "unhandled command";
     }
@@ -103,6 +110,28 @@ public:
         return "leaks: game strings " + std::to_string(counters.gameStrings) + ", GFx values " +
                std::to_string(counters.gfxValues) + ", managed strings " +
                std::to_string(counters.managedStrings);
+    }
+
+    // The process's private bytes as the system counts them, and the private memory committed in
+    // its address space (summed over VirtualQuery's regions), which every heap growth shows in.
+    static std::string MemoryLine()
+    {
+        PROCESS_MEMORY_COUNTERS_EX counters{};
+        counters.cb = sizeof counters;
+        const bool counted = ::GetProcessMemoryInfo(::GetCurrentProcess(),
+                                                    reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                                    sizeof counters) != FALSE;
+        std::uint64_t committed = 0;
+        MEMORY_BASIC_INFORMATION region{};
+        for (const char* address = nullptr;
+             ::VirtualQuery(address, &region, sizeof region) == sizeof region;
+             address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+            if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+                committed += region.RegionSize;
+            }
+        }
+        return "memory: private bytes " + (counted ? std::to_string(counters.PrivateUsage) : std::string("unknown")) +
+               ", committed private bytes " + std::to_string(committed);
     }
 
 private:

@@ -86,12 +86,15 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     const std::string_view name = TakeWord(rest);
     using Kind = Command::Kind;
 
-    if (name == "load" || name == "boot" || name == "leaks") {
+    if (name == "load" || name == "boot" || name == "leaks" || name == "memory") {
         if (!OnlyBlanks(rest)) {
             return Fail(std::string(name) + " takes nothing after it");
         }
         Command command;
-        command.kind = name == "load" ? Kind::kLoad : name == "boot" ? Kind::kBoot : Kind::kLeaks;
+        command.kind = name == "load"    ? Kind::kLoad
+                       : name == "boot"  ? Kind::kBoot
+                       : name == "leaks" ? Kind::kLeaks
+                                         : Kind::kMemory;
         return Made(std::move(command));
     }
     if (name == "message") {
@@ -246,7 +249,7 @@ std::string_view UsageText() noexcept
            "  --no-SetSubgraphToDebug   the command table lacks SetSubgraphToDebug\n"
            "commands: load, message N, boot, show MENU, hide MENU, var MENU PATH KIND VALUE,\n"
            "  unset MENU PATH, nomovie MENU, noroot MENU, event NAME, console LINE,\n"
-           "  repeat N COMMAND, leaks\n";
+           "  repeat N COMMAND, leaks, memory\n";
 }
 
 }  // namespace hostapp

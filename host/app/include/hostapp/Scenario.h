@@ -27,6 +27,7 @@ struct Command {
         kConsole,  // console LINE
         kRepeat,   // repeat N COMMAND
         kLeaks,    // leaks
+        kMemory,   // memory
         kNoMovie,  // nomovie MENU
         kNoRoot,   // noroot MENU
     };

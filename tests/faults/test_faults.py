@@ -1,0 +1,292 @@
+"""The fault matrix, end to end: the real Kestrova.dll in the stand-in host under each fault the
+host can stage (its switches, menus without movie or root) and each bad file a player can leave
+(an unopenable log file, a settings file that is a folder, holds binary junk, very long lines or
+duplicate keys, or changes between a thousand saves). Every case checks that the game runs to the
+end of its scenario, that no file is lost or changed, and that the log says what happened."""
+
+import os
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+from hostrun import (AMOUNT, DATA, STAR_MAP, log_path, make_game_folder, parse_log, run_host,
+                     star_map)
+
+I, W, E = "I", "W", "E"
+CANCEL = "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"
+REPLY = "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.500000"
+NO_LEAKS = "leaks: game strings 0, GFx values 0, managed strings 0"
+RELOADING = "SaveLoadEvent   -->   Event received.  bIsMainMenuOpen = [0]. bIsPauseMenuOpen [0]. Reloading settings..."
+REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
+# A player's file as a player writes it: comments, LF line ends, blanks around the equals sign.
+PLAYER_INI = (b"; my settings\n[Papyrus]\nsScriptName = KestrovaReceiverScript\n\n"
+              b"[Events]\nbOnCancel = 1\nbOnClearRoute=0\n")
+# Every scenario ends the same way: a save, the events, a request, the counters.
+TAIL = ["event SaveLoadEvent", "event StarMapMenu_OnCancel", "event StarMapMenu_OnClearRoute",
+        "console KestrovaRequestCallback maxfuelrange", "leaks"]
+
+
+def loaded(key, value):
+    return f"Kestrova   -->   ReloadSettings: loaded {key} -> {value}"
+
+
+class FaultTestCase(unittest.TestCase):
+    def assertRanToTheEnd(self, run):
+        """Exit code 0, the closing counters at zero, no exception or misuse reported by the game."""
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout[-1], NO_LEAKS)
+        self.assertNotIn("game: error:", run.stderr)
+        self.assertFalse([text for _, text in run.log if "stopped by an exception" in text])
+
+
+class FaultSwitches(FaultTestCase):
+    """Each host fault switch with the player's file present: what still works, the one line that
+    names the fault, and the file left byte for byte."""
+
+    CLEAR = "papyrus: KestrovaReceiverScript.OnClearRoute 75.000000 12.500000"
+    CASES = [
+        # options, the fault's log entries, the Papyrus calls the tail makes, whether the save
+        # reloads the file (bOnClearRoute=0 then holds)
+        (["--no-messaging"],
+         [(E, "SFSEPlugin_Load: error: messaging interface is nullptr, HandleOnPostDataLoad not registered.")],
+         [], False),
+        (["--refuse-listener"], [(E, "Failed to register messaging listener for SFSE")], [], False),
+        (["--no-menu-interface"],
+         [(E, "SFSEPlugin_Load: error: menu interface is nullptr, HandleOnMenuInterfaceEvent not registered.")],
+         ["papyrus: KestrovaReceiverScript.OnCancel -1 -1",
+          "papyrus: KestrovaReceiverScript.OnRequestedCallback -1"], True),
+        (["--interface-version", "9"], [(W, "interface definition is out of date")], [CANCEL, REPLY], True),
+        # Without the UI object neither menu can be asked about: the save reloads nothing.
+        (["--no-ui"],
+         [(E, "HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass not registered."),
+          (E, "SaveLoadEvent   -->   the UI object is missing; settings not reloaded.")],
+         [CANCEL, CLEAR, REPLY], False),
+        (["--no-SetSubgraphToDebug"],
+         [(E, "Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered.")],
+         [CANCEL], True),
+    ]
+
+    def test_each_switch(self):
+        for options, entries, calls, reloads in self.CASES:
+            with self.subTest(options=options):
+                run = run_host(["boot", *star_map("75", "12.5 LY"), *TAIL], options=options, ini=PLAYER_INI)
+                self.assertRanToTheEnd(run)
+                for entry in entries:
+                    self.assertIn(entry, run.log)
+                self.assertEqual(run.papyrus(), calls)
+                self.assertEqual(run.ini, PLAYER_INI)
+                self.assertEqual(RELOADING in run.log_texts(), reloads, run.log_texts())
+
+
+class Movies(FaultTestCase):
+    """A star map without movie, or with a movie without root: both readings fail, each with its
+    two lines, and the receiver gets -1 for them."""
+
+    def test_no_movie_and_no_root(self):
+        for fault in ("nomovie", "noroot"):
+            with self.subTest(fault=fault):
+                run = run_host(["boot", f"{fault} {STAR_MAP}", *star_map("75", "12.5 LY"), *TAIL], ini=PLAYER_INI)
+                self.assertRanToTheEnd(run)
+                self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel -1 -1",
+                                                 "papyrus: KestrovaReceiverScript.OnRequestedCallback -1"])
+                # Two readings for each of the two events (OnClearRoute is off), one for the request.
+                root_lines = [(E, "GetMenuRoot: error: theMenu.root couldn't be found."),
+                              (E, "GetAS3VariableAsString   -->   menuRoot is nullptr.")]
+                texts = run.log
+                self.assertEqual(sum(1 for i in range(len(texts) - 1) if texts[i:i + 2] == root_lines), 5)
+                self.assertEqual(run.ini, PLAYER_INI)
+
+
+class LogFile(FaultTestCase):
+    """A folder where the log file should be: the file cannot be opened. The plug-in goes on with
+    the debugger output alone, says so there first, and the folder keeps what it holds."""
+
+    def test_a_folder_in_the_log_files_place(self):
+        log = log_path()
+        if log.is_file():
+            log.unlink()
+        elif log.is_dir():  # left by a run that was stopped half-way
+            shutil.rmtree(log)
+        log.mkdir(parents=True)
+        keep = log / "keep.txt"
+        keep.write_bytes(b"the player's own file\r\n")
+        output = []
+
+        def read_debug_output(folder):
+            capture = folder / "debug-output.txt"
+            output.append(capture.read_bytes() if capture.is_file() else b"")
+
+        try:
+            run = run_host(["boot", *star_map("75", "12.5 LY"), *TAIL], ini=PLAYER_INI,
+                           launcher=[os.environ["KESTROVA_DEBUG_CAPTURE"], "debug-output.txt"],
+                           inspect=read_debug_output)
+            self.assertTrue(log.is_dir())
+            self.assertEqual(keep.read_bytes(), b"the player's own file\r\n")
+            self.assertEqual(sorted(p.name for p in log.iterdir()), ["keep.txt"])
+        finally:
+            shutil.rmtree(log)
+        self.assertRanToTheEnd(run)
+        self.assertEqual(run.log, [])
+        self.assertEqual(run.papyrus(), [CANCEL, REPLY])
+        self.assertEqual(run.ini, PLAYER_INI)
+        entries = parse_log(output[0])
+        self.assertEqual(entries[0][0], E)
+        self.assertRegex(entries[0][1], r"^SetUpLog: failed to open the log file: .+; the log goes to the "
+                                        r"debugger output only$")
+        self.assertIn((I, REGISTERED), entries)
+        self.assertIn((I, RELOADING), entries)
+
+    def test_the_debugger_output_holds_the_same_entries_as_the_file(self):
+        # The capture itself: with the log file fine, both sinks carry the same entries.
+        output = []
+
+        def read_debug_output(folder):
+            output.append((folder / "debug-output.txt").read_bytes())
+
+        run = run_host(["boot", *TAIL], launcher=[os.environ["KESTROVA_DEBUG_CAPTURE"], "debug-output.txt"],
+                       inspect=read_debug_output)
+        self.assertRanToTheEnd(run)
+        self.assertIn((I, REGISTERED), run.log)
+        self.assertEqual(parse_log(output[0]), run.log)
+
+
+class SettingsFiles(FaultTestCase):
+    """Settings files a player should not have but may: the game runs on, the reload takes what it
+    can (defaults for the rest), and the file or folder is left exactly as it was."""
+
+    LONG_NAME = "R" * 300
+    CASES = [
+        # name, the file's bytes, entries the reload must log
+        ("binary junk", bytes(range(256)) * 4 + b"\x00\xff\xfe\r\n[Events]\x00bOnCancel=0\r\n\x1a\x80\x81",
+         [loaded("sScriptName", "KestrovaReceiverScript")]),
+        ("a UTF-16 byte order mark before junk", b"\xff\xfe" + bytes(range(1, 200)) * 3,
+         [loaded("sScriptName", "KestrovaReceiverScript")]),
+        ("a NUL inside a value", b"[Papyrus]\r\nsScriptName=Other\x00Receiver\r\n[Events]\r\nbOnCancel=0\r\n", []),
+        ("very long lines",
+         b"; " + b"x" * 100000 + b"\r\n[Papyrus]\r\nsScriptName=" + LONG_NAME.encode() + b"\r\n[Events]\r\n"
+         + b"bOnCancel=" + b"0" * 100000 + b"\r\n" + b"bOnClearRoute=0\r\n",
+         [loaded("sScriptName", LONG_NAME[:254]), loaded("bOnCancel", "true"), loaded("bOnClearRoute", "false")]),
+        ("a section name of 100,000 bytes", b"[" + b"E" * 100000 + b"]\r\nbOnCancel=0\r\n",
+         [loaded("bOnCancel", "true")]),
+        ("duplicate keys and sections",
+         b"[Events]\r\nbOnCancel=0\r\nbOnCancel=1\r\n[Papyrus]\r\nsScriptName=First\r\n"
+         b"[Events]\r\nbOnClearRoute=0\r\n[Papyrus]\r\nsScriptName=Second\r\n", []),
+    ]
+
+    def test_bad_files_are_read_as_far_as_they_go_and_left_alone(self):
+        for name, data, entries in self.CASES:
+            with self.subTest(name=name):
+                run = run_host(["boot", *star_map("75", "12.5 LY"), *TAIL], ini=data)
+                self.assertRanToTheEnd(run)
+                self.assertEqual(run.ini, data)
+                texts = run.log_texts()
+                self.assertIn(RELOADING, texts)
+                for entry in entries:
+                    self.assertIn(entry, texts)
+                # What the reload logged is what the events then do.
+                script = next(t for t in texts if t.startswith(loaded("sScriptName", "")))[len(loaded("sScriptName", "")):]
+                cancel = loaded("bOnCancel", "true") in texts
+                clear = loaded("bOnClearRoute", "true") in texts
+                calls = [c for c in run.stdout if c.startswith("> CGF ")]
+                self.assertEqual(calls, [f'> CGF "{script}.OnCancel" 75.000000 12.500000'] * cancel
+                                 + [f'> CGF "{script}.OnClearRoute" 75.000000 12.500000'] * clear
+                                 + [f'> CGF "{script}.OnRequestedCallback" 12.500000'])
+
+    def test_a_folder_in_the_settings_files_place(self):
+        def make_folder(folder):
+            settings = folder / "Data" / "SFSE" / "Plugins" / "Kestrova.ini"
+            settings.mkdir()
+            (settings / "keep.txt").write_bytes(b"[Events]\r\nbOnCancel=0\r\n")
+
+        def contents(folder):
+            settings = folder / "Data" / "SFSE" / "Plugins" / "Kestrova.ini"
+            return settings.is_dir(), {p.name: p.read_bytes() for p in settings.iterdir()}
+
+        run = run_host(["boot", *star_map("75", "12.5 LY"), *TAIL], prepare=make_folder, inspect=contents)
+        self.assertRanToTheEnd(run)
+        self.assertEqual(run.inspected, (True, {"keep.txt": b"[Events]\r\nbOnCancel=0\r\n"}))
+        texts = run.log_texts()
+        # A folder counts as present: nothing is created, and the reload finds no values in it.
+        self.assertFalse([t for t in texts if "couldn't be found" in t])
+        self.assertIn(loaded("sScriptName", "KestrovaReceiverScript"), texts)
+        self.assertIn(loaded("bOnCancel", "true"), texts)
+        self.assertEqual(run.papyrus(), [CANCEL, "papyrus: KestrovaReceiverScript.OnClearRoute 75.000000 12.500000",
+                                         REPLY])
+
+
+class SaveLoadCycles(FaultTestCase):
+    """A thousand saves, each between two star map events, with the player's file rewritten before
+    each: every event follows the file as it was at the last save, and the file is never touched."""
+
+    CYCLES = 1000
+
+    @staticmethod
+    def settings(cycle):
+        # The switch alternates, the script name goes round three names.
+        return (f"[Papyrus]\r\nsScriptName=Receiver{cycle % 3}\r\n[Events]\r\n"
+                f"bOnCancel={cycle % 2}\r\n").encode()
+
+    def test_a_thousand_saves_with_the_file_changing_in_between(self):
+        folder = make_game_folder(ini=self.settings(0))
+        settings = folder / "Data" / "SFSE" / "Plugins" / "Kestrova.ini"
+        log = log_path()
+        if log.is_file():
+            log.unlink()
+        host = subprocess.Popen([os.environ["KESTROVA_WINE_RUN"], os.environ["KESTROVA_HOST"], "-"], cwd=folder,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, encoding="utf-8", errors="replace", bufsize=1)
+        calls = []
+        try:
+            def run(lines):
+                # "leaks" answers with one line: once it is there, everything before it has run.
+                host.stdin.write("\n".join([*lines, "leaks"]) + "\n")
+                host.stdin.flush()
+                answer = []
+                while True:
+                    line = host.stdout.readline()
+                    self.assertNotEqual(line, "", "the host ended early")
+                    if line.startswith("leaks: "):
+                        self.assertEqual(line.rstrip("\n"), NO_LEAKS)
+                        return answer
+                    answer.append(line.rstrip("\n"))
+
+            run(["boot", *star_map("75", "12.5 LY"), "event SaveLoadEvent"])  # reads cycle 0
+            stamp = settings.stat().st_mtime_ns
+            for cycle in range(1, self.CYCLES + 1):
+                before = self.settings(cycle - 1)
+                self.assertEqual(settings.read_bytes(), before)
+                settings.write_bytes(self.settings(cycle))
+                # A player's editor takes longer than a file time tick; a script does not. The time
+                # is moved on so that no cache of the file's contents can take the new file for the
+                # old one.
+                stamp += 10_000_000
+                os.utime(settings, ns=(stamp, stamp))
+                calls.append((cycle, run(["event StarMapMenu_OnCancel", "event SaveLoadEvent",
+                                          "event StarMapMenu_OnCancel"])))
+            host.stdin.close()
+            self.assertEqual(host.wait(timeout=120), 0, host.stderr.read())
+            self.assertEqual(settings.read_bytes(), self.settings(self.CYCLES))
+        finally:
+            if host.poll() is None:
+                host.kill()
+                host.wait()
+            host.stdout.close()
+            host.stderr.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+        def cancel(cycle):
+            line = f"papyrus: Receiver{cycle % 3}.OnCancel 75.000000 12.500000"
+            return [line] if cycle % 2 else []
+
+        for cycle, output in calls:
+            papyrus = [line for line in output if line.startswith("papyrus: ")]
+            # Before the save the previous file holds, after it the new one.
+            self.assertEqual(papyrus, cancel(cycle - 1) + cancel(cycle), f"cycle {cycle}")
+        texts = [text for _, text in parse_log(log.read_bytes())]
+        self.assertEqual(texts.count(RELOADING), self.CYCLES + 1)
+        self.assertEqual(texts.count(loaded("bOnCancel", "false")), self.CYCLES // 2 + 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
