@@ -1,67 +1,8 @@
-// The part of the readout tests' support that the text rules need, for the native build: log
-// lines captured in memory. The text rules read no files and no game, so the fixture has nothing
-// else to prepare.
-#include <mutex>
-
-#include <spdlog/sinks/base_sink.h>
-
+// The readout tests' fixture for the native build: the text rules read no files and no game, so
+// it has nothing to prepare (the log capture is tests/readout/LogCapture.cpp).
 #include "TestSupport.h"
 
 namespace readout_test {
-
-struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
-    std::vector<LogLine> lines;
-
-    std::vector<LogLine> Snapshot()
-    {
-        const std::lock_guard lock(mutex_);
-        return lines;
-    }
-    void Clear()
-    {
-        const std::lock_guard lock(mutex_);
-        lines.clear();
-    }
-
-protected:
-    // base_sink holds mutex_ while it calls this.
-    void sink_it_(const spdlog::details::log_msg& a_msg) override
-    {
-        lines.push_back({a_msg.level, std::string(a_msg.payload.data(), a_msg.payload.size())});
-    }
-    void flush_() override {}
-};
-
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger())
-{
-    auto logger = std::make_shared<spdlog::logger>("readout-test", sink_);
-    logger->set_level(spdlog::level::trace);
-    spdlog::set_default_logger(std::move(logger));
-}
-
-LogCapture::~LogCapture() noexcept
-{
-    spdlog::set_default_logger(previous_);
-}
-
-std::vector<LogLine> LogCapture::Lines() const
-{
-    return sink_->Snapshot();
-}
-
-std::vector<std::string> LogCapture::Texts() const
-{
-    std::vector<std::string> texts;
-    for (LogLine& line : sink_->Snapshot()) {
-        texts.push_back(std::move(line.text));
-    }
-    return texts;
-}
-
-void LogCapture::Clear()
-{
-    sink_->Clear();
-}
 
 void ReadoutTest::SetUp() {}
 

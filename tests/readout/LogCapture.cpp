@@ -1,0 +1,69 @@
+// Log lines captured in memory, for the readout tests. Needs no operating system: the native
+// build's text rule tests use it as well.
+#include <cstdio>
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+
+#include "TestSupport.h"
+
+namespace readout_test {
+
+struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<LogLine> lines;
+
+    std::vector<LogLine> Snapshot()
+    {
+        const std::lock_guard lock(mutex_);
+        return lines;
+    }
+    void Clear()
+    {
+        const std::lock_guard lock(mutex_);
+        lines.clear();
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& a_msg) override
+    {
+        lines.push_back({a_msg.level, std::string(a_msg.payload.data(), a_msg.payload.size())});
+        if (a_msg.level >= spdlog::level::critical) {
+            // A fatal report ends the process next: say why where ctest shows it.
+            std::fprintf(stderr, "critical: %s\n", lines.back().text.c_str());
+        }
+    }
+    void flush_() override {}
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger())
+{
+    auto logger = std::make_shared<spdlog::logger>("readout-test", sink_);
+    logger->set_level(spdlog::level::trace);
+    spdlog::set_default_logger(std::move(logger));
+}
+
+LogCapture::~LogCapture() noexcept
+{
+    spdlog::set_default_logger(previous_);
+}
+
+std::vector<LogLine> LogCapture::Lines() const
+{
+    return sink_->Snapshot();
+}
+
+std::vector<std::string> LogCapture::Texts() const
+{
+    std::vector<std::string> texts;
+    for (LogLine& line : sink_->Snapshot()) {
+        texts.push_back(std::move(line.text));
+    }
+    return texts;
+}
+
+void LogCapture::Clear()
+{
+    sink_->Clear();
+}
+
+}  // namespace readout_test
