@@ -6,10 +6,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-bash scripts/setup.sh
-
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+bash scripts/build.sh
 
 source scripts/wine-prefix.sh
 start_wineserver
