@@ -38,6 +38,10 @@ STAR_MAP_EVENTS = [
     ("StarMapMenu_ExecuteRoute", "OnExecuteRoute"),
 ]
 
+# Start-up registers one sink with each source: the star map ones in the order listed above, then
+# the save/load one, then the UI object's menu open/close one.
+SINK_ORDER = [event for event, _ in STAR_MAP_EVENTS] + ["SaveLoadEvent", "MenuOpenCloseEvent"]
+
 
 def ini_lines(data):
     return [line for line in data.decode("latin-1").splitlines() if line.strip()]
@@ -45,6 +49,12 @@ def ini_lines(data):
 
 def reply(value, script="KestrovaReceiverScript"):
     return f"papyrus: {script}.OnRequestedCallback {value}"
+
+
+def sink_lines(first, taken_over):
+    """The host's sinks lines for one start-up's registrations, numbered from first."""
+    return [f"sink: {first + i} {source} (commands taken over: {taken_over})"
+            for i, source in enumerate(SINK_ORDER)]
 
 
 class HostTestCase(unittest.TestCase):
@@ -163,14 +173,18 @@ class StartUp(HostTestCase):
         self.assertEqual(run.papyrus(), [])
 
     def test_a_second_post_data_load_registers_again_and_reports_the_command(self):
-        run = self.run_ok(["boot", "message 2", "event StarMapMenu_ExecuteRoute",
+        run = self.run_ok(["boot", "sinks", "message 2", "sinks", "event StarMapMenu_ExecuteRoute",
                            "console KestrovaRequestCallback ab"])
+        # The command is taken over only after all fourteen registrations; the second start-up
+        # registers all fourteen again with it still taken over, then fails to install it.
+        first = sink_lines(1, 0)
+        expected = first + [CONSOLE_MESSAGE] + first + sink_lines(len(SINK_ORDER) + 1, 1)
+        self.assertEqual(run.stdout[:len(expected)], expected)
         texts = run.log_texts()
         second = texts.index("HandleOnPostDataLoad_kPostDataLoad", 1)
         self.assertEqual(texts[:second].count(REGISTERED), 1)
         self.assertEqual(texts[second + 2], NOT_REGISTERED)
         self.assertNotIn(CREATING, texts[second:])
-        self.assertIn(CONSOLE_MESSAGE, run.stdout)
         # Registered twice, the sink gets the event twice; the first installation still answers.
         self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnExecuteRoute -1 -1"] * 2 + [reply("-1")])
 

@@ -132,6 +132,8 @@ TEST(ScenarioLine, ReadsCommands)
     };
     EXPECT_EQ(command("boot\r").kind, Kind::kBoot);
     EXPECT_EQ(command("memory").kind, Kind::kMemory);
+    EXPECT_EQ(command("sinks").kind, Kind::kSinks);
+    EXPECT_EQ(command("sinks \r").kind, Kind::kSinks);
     EXPECT_EQ(command("message 4294967295").number, 4294967295u);
     EXPECT_EQ(command("show GalaxyStarMapMenu").menu, "GalaxyStarMapMenu");
     EXPECT_EQ(command("console KestrovaRequestCallback \"a b\"").text, "KestrovaRequestCallback \"a b\"");
@@ -157,7 +159,7 @@ TEST(ScenarioLine, ReadsCommands)
 
 TEST(ScenarioLine, ReportsUnknownAndMalformed)
 {
-    for (const char* bad : {"bogus", "Boot", "load now", "memory now", "message", "message -1", "message 4294967296",
+    for (const char* bad : {"bogus", "Boot", "load now", "memory now", "sinks now", "Sinks", "sink", "message", "message -1", "message 4294967296",
                             "show", "show A B", "unset M", "var M p", "var M p text x",
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
                             "repeat 2", "repeat 2 bogus", "event"}) {

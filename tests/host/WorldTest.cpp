@@ -87,6 +87,40 @@ TEST_F(WorldTest, DeliversInRegistrationOrderUntilASinkStops)
     EXPECT_EQ(world->SinkRegistrations()[1].sink, &stopper);
 }
 
+bool NotTheGamesHandler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters*, void*, void*,
+                        void*, void*, double*, std::uint32_t*) noexcept
+{
+    return true;
+}
+
+TEST_F(WorldTest, EachRegistrationKnowsHowManyCommandsWereTakenOverBeforeIt)
+{
+    std::vector<int> log;
+    RecordingSink<Events::SaveLoadEvent> sink(log, 1, RE::BSEventNotifyControl::kContinue);
+    auto* table = Service<RE::Script::SCRIPT_FUNCTION*>(ids::ConsoleCommandTable);
+    const auto takeOver = [&](std::uint32_t a_number) {
+        table[a_number - 0x1000].executeFunction = &NotTheGamesHandler;
+    };
+    Register(Source(ids::SaveLoadEventSource), &sink);
+    takeOver(0x1190);
+    Register(Source(ids::SaveLoadEventSource), &sink);
+    table[0x1190 - 0x1000].functionName = "Renamed";  // a new name alone takes nothing over
+    takeOver(0x1000);
+    takeOver(0x1245);
+    Register(Source(ids::SaveLoadEventSource), &sink);
+
+    std::vector<std::size_t> counts;
+    for (const hostgame::SinkRegistration& registration : world->SinkRegistrations()) {
+        counts.push_back(registration.commandsTakenOver);
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{0, 1, 3}));
+
+    world = &hostgame::CreateWorld({});  // a new world brings the game's own table back
+    Register(Source(ids::SaveLoadEventSource), &sink);
+    ASSERT_EQ(world->SinkRegistrations().size(), 1u);
+    EXPECT_EQ(world->SinkRegistrations()[0].commandsTakenOver, 0u);
+}
+
 TEST_F(WorldTest, EveryAccessorGivesItsOwnSourceAndUnknownSourcesAreRefused)
 {
     std::set<void*> sources;

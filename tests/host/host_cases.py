@@ -25,6 +25,21 @@ BOOTED = LOAD + [P + "listener: registered", P + "message 2 from SFSE",
 SKIPS = ["sfse: skipped TestPluginNoRecord.dll: it exports no SFSEPlugin_Version record",
          "sfse: skipped TestPluginOldGame.dll: it supports game version 1.9.67.0, not the running 1.9.71.0"]
 
+# The sources the test plug-in registers two sinks with each, in its order.
+SOURCES = ["StarMapMenu_LandingInputInProgress", "StarMapMenu_MarkerGroupContainerVisibilityChanged",
+           "StarMapMenu_MarkerGroupEntryClicked", "StarMapMenu_MarkerGroupEntryHoverChanged",
+           "StarMapMenu_ShowRealCursor", "StarMapMenu_QuickSelectChange", "StarMapMenu_OnHintButtonClicked",
+           "StarMapMenu_Galaxy_FocusSystem", "StarMapMenu_OnCancel", "StarMapMenu_OnClearRoute",
+           "StarMapMenu_OnOutpostEntrySelected", "StarMapMenu_ExecuteRoute", "SaveLoadEvent",
+           "MenuOpenCloseEvent"]
+
+
+def sink_lines(first, taken_over):
+    """The sinks lines for one round of the test plug-in's registrations, numbered from first."""
+    names = [name for name in SOURCES for _ in range(2)]
+    return [f"sink: {first + i} {name} (commands taken over: {taken_over})" for i, name in enumerate(names)]
+
+
 RECEIVER = """ScriptName KestrovaReceiverScript
 ; the receiver of the star map events
 Function OnCancel(Float amount, Float range) Global
@@ -114,6 +129,15 @@ CASES = {
         args=["--no-ui"], scenario="boot\n",
         stdout=LOAD + [P + "listener: registered", P + "message 2 from SFSE", P + "no UI object: no menu open/close sinks",
                        P + "command TestPluginProbe installed at record 0x1190"]),
+    "sinks_lists_registrations_in_order_with_the_commands_taken_over_before_them": dict(
+        scenario="load\nsinks\nmessage 2\nrepeat 3 sinks\nmessage 2\nsinks\n",
+        stdout=BOOTED + [r"re:repeat: 3 runs in [0-9.]+ ms \([0-9.]+ us each\)",
+                         P + "message 2 from SFSE", P + "command: no SetSubgraphToDebug before 0x1245"]
+        + sink_lines(1, 0) + sink_lines(29, 1)),
+    "sinks_without_ui_lacks_the_menu_source": dict(
+        args=["--no-ui"], scenario="boot\nsinks\n",
+        stdout=LOAD + [P + "listener: registered", P + "message 2 from SFSE", P + "no UI object: no menu open/close sinks",
+                       P + "command TestPluginProbe installed at record 0x1190"] + sink_lines(1, 0)[:-2]),
     "counters_show_what_was_kept": dict(
         scenario="boot\nshow GalaxyStarMapMenu\nvar GalaxyStarMapMenu m managed x\nconsole TestPluginProbe var:m\n"
                  "leaks\nconsole TestPluginProbe leakvalue:m\nconsole TestPluginProbe leakstring\nleaks\n",

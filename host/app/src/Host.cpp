@@ -100,6 +100,11 @@ public:
                 Out(MemoryLine());
             }
             return std::nullopt;
+        case Kind::kSinks:
+            if (!m_quiet) {
+                PrintSinkRegistrations();
+            }
+            return std::nullopt;
         }
         return "unhandled command";
     }
@@ -135,6 +140,16 @@ public:
     }
 
 private:
+    // One line per registration, numbered in the order the game received them.
+    void PrintSinkRegistrations() const
+    {
+        std::size_t number = 0;
+        for (const hostgame::SinkRegistration& registration : m_world.SinkRegistrations()) {
+            Out("sink: " + std::to_string(++number) + " " + registration.eventName +
+                " (commands taken over: " + std::to_string(registration.commandsTakenOver) + ")");
+        }
+    }
+
     void Load()
     {
         if (m_loaded) {

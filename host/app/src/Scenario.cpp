@@ -86,7 +86,7 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     const std::string_view name = TakeWord(rest);
     using Kind = Command::Kind;
 
-    if (name == "load" || name == "boot" || name == "leaks" || name == "memory") {
+    if (name == "load" || name == "boot" || name == "leaks" || name == "memory" || name == "sinks") {
         if (!OnlyBlanks(rest)) {
             return Fail(std::string(name) + " takes nothing after it");
         }
@@ -94,6 +94,7 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
         command.kind = name == "load"    ? Kind::kLoad
                        : name == "boot"  ? Kind::kBoot
                        : name == "leaks" ? Kind::kLeaks
+                       : name == "sinks" ? Kind::kSinks
                                          : Kind::kMemory;
         return Made(std::move(command));
     }
@@ -249,7 +250,7 @@ std::string_view UsageText() noexcept
            "  --no-SetSubgraphToDebug   the command table lacks SetSubgraphToDebug\n"
            "commands: load, message N, boot, show MENU, hide MENU, var MENU PATH KIND VALUE,\n"
            "  unset MENU PATH, nomovie MENU, noroot MENU, event NAME, console LINE,\n"
-           "  repeat N COMMAND, leaks, memory\n";
+           "  repeat N COMMAND, leaks, memory, sinks\n";
 }
 
 }  // namespace hostapp

@@ -294,6 +294,17 @@ void ResetCommandTable(const WorldOptions& a_options)
     }
 }
 
+std::size_t CountTakenOverCommands() noexcept
+{
+    std::size_t count = 0;
+    for (const RE::Script::SCRIPT_FUNCTION& record : g_commandTable) {
+        if (record.executeFunction != &GameCommandHandler) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 const RE::Script::SCRIPT_FUNCTION* LookUpCommand(std::string_view a_name) noexcept
 {
     for (const RE::Script::SCRIPT_FUNCTION& record : g_commandTable) {
@@ -398,7 +409,7 @@ void RegisterEventSinkService(void* a_source, SinkBase* a_sink) noexcept
             return;
         }
         state->sinks[index].push_back(a_sink);
-        state->registrations.push_back({std::string(SourceName(index)), a_sink});
+        state->registrations.push_back({std::string(SourceName(index)), a_sink, CountTakenOverCommands()});
     } catch (...) {
         std::fputs("game: error: RegisterEventSink ran out of memory\n", stderr);
     }

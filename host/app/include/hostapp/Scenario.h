@@ -28,6 +28,7 @@ struct Command {
         kRepeat,   // repeat N COMMAND
         kLeaks,    // leaks
         kMemory,   // memory
+        kSinks,    // sinks
         kNoMovie,  // nomovie MENU
         kNoRoot,   // noroot MENU
     };

@@ -23,6 +23,7 @@
 // Not thread-safe: the world, and every game function the plug-in calls, must be used from one
 // thread at a time (the host runs everything on its main thread).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,9 @@ struct Record {
 struct SinkRegistration {
     std::string eventName;  // "StarMapMenu_OnCancel", "SaveLoadEvent", "MenuOpenCloseEvent", ...
     const RE::BSTEventDetail::SinkBase* sink;
+    // Command table records whose handler was no longer the game's own when this sink came:
+    // tells whether a plug-in registered before or after taking over a command.
+    std::size_t commandsTakenOver = 0;
 };
 
 // One run of a command handler of the game's own (an entry the plug-in did not take over).
