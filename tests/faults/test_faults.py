@@ -2,16 +2,21 @@
 host can stage (its switches, menus without movie or root) and each bad file a player can leave
 (an unopenable log file, a settings file that is a folder, holds binary junk, very long lines or
 duplicate keys, or changes between a thousand saves). Every case checks that the game runs to the
-end of its scenario, that no file is lost or changed, and that the log says what happened."""
+end of its scenario, that no file is lost or changed, and that the log says what happened. The
+one kind of fault that ends the game is a missing or damaged address library: those cases check
+the fatal report instead (the box, the exit code, the log's last line)."""
 
 import os
+import re
 import shutil
+import struct
 import subprocess
+import time
 import unittest
 from pathlib import Path
 
 from hostrun import (AMOUNT, DATA, STAR_MAP, log_path, make_game_folder, parse_log, run_host,
-                     star_map)
+                     star_map, windows_path)
 
 I, W, E = "I", "W", "E"
 CANCEL = "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"
@@ -286,6 +291,147 @@ class SaveLoadCycles(FaultTestCase):
         texts = [text for _, text in parse_log(log.read_bytes())]
         self.assertEqual(texts.count(RELOADING), self.CYCLES + 1)
         self.assertEqual(texts.count(loaded("bOnCancel", "false")), self.CYCLES // 2 + 1)
+
+
+def address_library(format=2, version=(1, 9, 71, 0), name=b"Starfield", pointer_size=8, count=0, records=b""):
+    """An address library file's bytes: the header, then the records as given (count need not match)."""
+    return (struct.pack("<5i", format, *version) + struct.pack("<I", len(name)) + name
+            + struct.pack("<II", pointer_size, count) + records)
+
+
+def small_records(count):
+    """count well-formed records of three bytes each: identifier previous + 1, offset a u16 value."""
+    return b"".join(bytes([0x61]) + struct.pack("<H", 16 * index) for index in range(count))
+
+
+STEAM = "versionlib-1-9-71-0.bin"
+STORE = "versionlib-1-9-71-0-1.bin"
+HEADER = address_library(count=5)
+NAME_AT = 24  # the name's first byte in HEADER
+
+
+def missing(path, platform):
+    return "Failed to find address library file: \n" + path
+
+
+def truncated(path, platform):
+    return ("Failed to locate an appropriate address library with the path: " + path
+            + "\nThis means you are either missing the address library for this specific version of the game or "
+            "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
+            "appropriate version or platform. \nIf one is not available, then it is likely that address library has "
+            "not yet added support for this version of the game or this platform.\nCurrent version: 1.9.71.0"
+            "\nCurrent platform: " + platform)
+
+
+def fixed(message):
+    return lambda path, platform: message
+
+
+UNSUPPORTED_3 = fixed("Unsupported address library format: 3\nCompiled IDDatabase version: 2\nThis means this script "
+                      "extender plugin is incompatible with the address library available for this version of the "
+                      "game, and thus does not support it.")
+# A report's entry in the log: the time, the thread, the level letter, the message (line feeds and all).
+_ENTRY = re.compile(r"\[\d\d:\d\d:\d\d\.\d\d\d\] \[[ \d]+\] \[([TDIWEC])\] (.*)", re.DOTALL)
+
+
+class FatalAddressLibrary(unittest.TestCase):
+    """The host keeps whatever address library the game folder holds: none, or a damaged one. The
+    plug-in's first lookup at post-data-load then ends the game with the fatal report. Each case
+    checks the box (shown on a desktop of its own and closed with OK by FatalBoxCloser), the exit
+    code 1, the report as the log's last entry, and the player's Kestrova.ini left byte for byte."""
+
+    # The box: the shortened path of the reader's source file, the line, then the message.
+    BOX_PREFIX = re.compile(r"(?:[^\n\\]*/)?game/REL/IDDatabase\.cpp\(\d+\): ")
+    CASES = [
+        # name, host options, the file's name in Data\SFSE\Plugins and bytes (None: no file), the
+        # message given the file's Windows path and the platform's name
+        ("no file", [], STEAM, None, missing),
+        ("only the Steam file, for the Store build", ["--store"], STEAM, HEADER, missing),
+        ("an empty file", [], STEAM, b"", truncated),
+        ("cut inside the format", [], STEAM, HEADER[:3], truncated),
+        ("cut inside the version", [], STEAM, HEADER[:10], truncated),
+        ("cut inside the name's length", [], STEAM, HEADER[:22], truncated),
+        ("cut inside the name", [], STEAM, HEADER[:NAME_AT + 4], truncated),
+        ("cut inside the address count", [], STEAM, HEADER[:-1], truncated),
+        ("cut inside the header, Store build", ["--store"], STORE, HEADER[:10], truncated),
+        ("a whole header without its records", [], STEAM, HEADER, truncated),
+        ("cut inside a record", [], STEAM, address_library(count=2, records=bytes([0x00]) + bytes(8)), truncated),
+        ("a name longer than the file", [], STEAM, HEADER[:NAME_AT - 4] + struct.pack("<I", 1000) + b"Starfield",
+         truncated),
+        ("format 3", [], STEAM, address_library(format=3, count=5), UNSUPPORTED_3),
+        ("format 3 and nothing more", [], STEAM, struct.pack("<i", 3), UNSUPPORTED_3),
+        ("format 3, Store build", ["--store"], STORE, address_library(format=3), UNSUPPORTED_3),
+        ("another game version", [], STEAM, address_library(version=(1, 9, 67, 0), count=1, records=bytes(17)),
+         fixed("Address library version mismatch.\nRead-in: 1.9.67.0")),
+        # Only the low 16 bits of each part count.
+        ("a version part beyond 16 bits", [], STEAM, address_library(version=(1, 9, 71 + 0x10000, 7)),
+         fixed("Address library version mismatch.\nRead-in: 1.9.71.7")),
+        # The reader takes the last records one by one and the others in blocks: one case each.
+        ("an unhandled type as the last record", [], STEAM,
+         address_library(count=3, records=small_records(2) + bytes([0x08]) + bytes(4)), fixed("unhandled type")),
+        ("an unhandled type after a thousand records", [], STEAM,
+         address_library(count=2000, records=small_records(1000) + bytes([0x6F]) + small_records(999)),
+         fixed("unhandled type")),
+        ("a scaled record with pointer size 0", [], STEAM,
+         address_library(pointer_size=0, count=600, records=small_records(500) + bytes([0xE1, 1, 0]) + small_records(99)),
+         fixed("Address library file has a pointer size of 0, so its scaled offsets cannot be decoded.")),
+    ]
+
+    @staticmethod
+    def entries(raw):
+        """The log's entries as (level letter, text), a message's line feeds kept inside its entry."""
+        return [(m.group(1), m.group(2)) if (m := _ENTRY.fullmatch(entry)) else ("?", entry)
+                for entry in raw.decode("utf-8", "replace").split("\r\n") if entry]
+
+    def test_each_damaged_library_ends_the_game_with_the_report(self):
+        for name, options, file_name, data, message in self.CASES:
+            with self.subTest(name):
+                folders = []
+
+                def place_library(folder):
+                    folders.append(folder)
+                    if data is not None:
+                        (folder / "Data" / "SFSE" / "Plugins" / file_name).write_bytes(data)
+
+                # The scenario's later lines would show a game that went on after the report.
+                run = run_host(["boot", *star_map("75", "12.5 LY"), *TAIL],
+                               options=["--keep-address-library", *options], ini=PLAYER_INI,
+                               prepare=place_library, launcher=[os.environ["KESTROVA_FATAL_BOX_CLOSER"]])
+                store = "--store" in options
+                path = (windows_path(folders[0]) + "\\Data\\SFSE\\Plugins\\" + (STORE if store else STEAM))
+                expected = message(path, "Microsoft Store" if store else "Steam")
+
+                self.assertEqual(run.returncode, 1, run.stderr)
+                box = "\n".join(run.stdout)
+                prefix = self.BOX_PREFIX.match(box)
+                self.assertIsNotNone(prefix, box)
+                self.assertEqual(box[prefix.end():], expected)
+                entries = self.entries(run.raw_log)
+                # The first lookup registers the first event sink, right after post-data-load begins.
+                self.assertEqual(entries[-2:], [(I, "HandleOnPostDataLoad_kPostDataLoad"), ("C", expected)])
+                self.assertEqual([text for level, text in entries if level == "C"], [expected])
+                self.assertEqual(run.ini, PLAYER_INI)
+
+    def test_the_closer_without_a_box(self):
+        # The closer itself, when no box comes: a game that ends keeps its exit code; one that runs
+        # on past the time is killed (else it would hold the output pipe open until run_host's
+        # own time-out).
+        cases = [
+            ("the scenario runs to its end", [], ["boot", "leaks"], 0,
+             "FatalBoxCloser: the program ended with exit code 0 without a box"),
+            ("the game runs on", ["--timeout", "2"], ["boot", "repeat 2000000000 memory"], 4,
+             "FatalBoxCloser: no box within 2 s; the program is killed"),
+        ]
+        for name, closer_options, scenario, code, complaint in cases:
+            with self.subTest(name):
+                started = time.monotonic()
+                run = run_host(scenario, ini=PLAYER_INI,
+                               launcher=[os.environ["KESTROVA_FATAL_BOX_CLOSER"], *closer_options])
+                self.assertLess(time.monotonic() - started, 60)
+                self.assertEqual(run.returncode, code, run.stderr)
+                self.assertEqual(run.stdout, [])
+                self.assertEqual(run.stderr.splitlines()[-1], complaint)
+                self.assertEqual(run.ini, PLAYER_INI)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,270 @@
+// FatalBoxCloser.exe [--caption NAME] [--timeout SECONDS] PROGRAM [ARGUMENTS...]
+//
+// Starts PROGRAM on a desktop of its own, waits for a message box of that process captioned NAME
+// (default "Kestrova.dll", the plug-in's module file name), writes the box's text to standard
+// output (UTF-8, then one line feed), closes the box with OK and waits for the program to end.
+// The program's own standard output and error both go to this one's standard error, so that
+// standard output holds the box's text alone. The exit code is the program's.
+//
+// Exit code 3 for a bad command line or a program that cannot be started, 4 when no box appears
+// within the time (default 30 s) or the program does not end within it after the box was closed:
+// the program is then killed. A program that ends without a box keeps its exit code, and standard
+// output stays empty.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kExitUsage = 3;
+constexpr int kExitTimedOut = 4;
+// The message box's text control.
+constexpr int kBoxTextId = 0xFFFF;
+constexpr DWORD kPollMilliseconds = 50;
+
+// One argument quoted the way CommandLineToArgvW reads it back.
+std::wstring Quoted(const std::wstring& a_argument)
+{
+    if (!a_argument.empty() && a_argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return a_argument;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : a_argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+std::string Utf8(const std::wstring& a_text)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0,
+                                             nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), text.data(), length, nullptr,
+                          nullptr);
+    return text;
+}
+
+// A desktop of this program's own, which the calling thread joins. Wine binds a desktop to the
+// display of the process that first uses it: the default desktop may have been opened by a program
+// run without a display, on which no box could ever be shown.
+class OwnDesktop {
+public:
+    OwnDesktop()
+        : name_(L"kestrova-fatal-box-" + std::to_wstring(::GetCurrentProcessId())),
+          desktop_(::CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
+    {
+        joined_ = desktop_ != nullptr && ::SetThreadDesktop(desktop_) != FALSE;
+    }
+    OwnDesktop(const OwnDesktop&) = delete;
+    OwnDesktop& operator=(const OwnDesktop&) = delete;
+    ~OwnDesktop() noexcept
+    {
+        if (desktop_ != nullptr) {
+            ::CloseDesktop(desktop_);
+        }
+    }
+
+    bool joined() const noexcept { return joined_; }
+    const std::wstring& name() const noexcept { return name_; }
+
+private:
+    std::wstring name_;
+    HDESK desktop_;
+    bool joined_ = false;
+};
+
+// An inheritable copy of one of this process's standard handles, for the child.
+class InheritableHandle {
+public:
+    explicit InheritableHandle(DWORD a_which) noexcept
+    {
+        const HANDLE original = ::GetStdHandle(a_which);
+        if (original != nullptr && original != INVALID_HANDLE_VALUE) {
+            ::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &handle_, 0, TRUE,
+                              DUPLICATE_SAME_ACCESS);
+        }
+    }
+    InheritableHandle(const InheritableHandle&) = delete;
+    InheritableHandle& operator=(const InheritableHandle&) = delete;
+    ~InheritableHandle() noexcept
+    {
+        if (handle_ != nullptr) {
+            ::CloseHandle(handle_);
+        }
+    }
+    HANDLE get() const noexcept { return handle_; }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// The started program, killed if it is still running when this one is done with it.
+class Child {
+public:
+    Child(std::wstring a_commandLine, const std::wstring& a_desktop, HANDLE a_input, HANDLE a_output)
+    {
+        std::wstring desktop = a_desktop;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.lpDesktop = desktop.data();
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = a_input;
+        startup.hStdOutput = a_output;
+        startup.hStdError = a_output;
+        started_ = ::CreateProcessW(nullptr, a_commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                    &startup, &info_) != FALSE;
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() noexcept
+    {
+        if (started_) {
+            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(info_.hProcess, kExitTimedOut);
+                ::WaitForSingleObject(info_.hProcess, 5000);
+            }
+            ::CloseHandle(info_.hThread);
+            ::CloseHandle(info_.hProcess);
+        }
+    }
+
+    bool started() const noexcept { return started_; }
+    DWORD id() const noexcept { return info_.dwProcessId; }
+
+    // The exit code once the program has ended within the time, or nothing.
+    std::optional<DWORD> WaitForExit(DWORD a_milliseconds) const
+    {
+        if (::WaitForSingleObject(info_.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION info_{};
+};
+
+// The child's box once it is up and shown (its text is set before it is shown), or null when the
+// child ends first or the time runs out.
+HWND WaitForBox(const Child& a_child, const std::wstring& a_caption, DWORD a_milliseconds)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + a_milliseconds;
+    do {
+        for (HWND box = ::FindWindowExW(nullptr, nullptr, L"#32770", a_caption.c_str()); box != nullptr;
+             box = ::FindWindowExW(nullptr, box, L"#32770", a_caption.c_str())) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(box, &owner);
+            if (owner == a_child.id() && ::IsWindowVisible(box)) {
+                return box;
+            }
+        }
+        if (a_child.WaitForExit(kPollMilliseconds)) {
+            return nullptr;
+        }
+    } while (::GetTickCount64() < deadline);
+    return nullptr;
+}
+
+std::wstring BoxText(HWND a_box)
+{
+    const HWND control = ::GetDlgItem(a_box, kBoxTextId);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+int Usage()
+{
+    std::fputs("usage: FatalBoxCloser.exe [--caption NAME] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n", stderr);
+    return kExitUsage;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring caption = L"Kestrova.dll";
+    DWORD timeoutMilliseconds = 30000;
+    int first = 1;
+    for (; first + 1 < argc; first += 2) {
+        const std::wstring option = argv[first];
+        if (option == L"--caption") {
+            caption = argv[first + 1];
+        } else if (option == L"--timeout") {
+            wchar_t* end = nullptr;
+            const unsigned long seconds = std::wcstoul(argv[first + 1], &end, 10);
+            if (*end != L'\0' || seconds == 0 || seconds > 3600) {
+                return Usage();
+            }
+            timeoutMilliseconds = static_cast<DWORD>(seconds * 1000);
+        } else {
+            break;
+        }
+    }
+    if (first >= argc) {
+        return Usage();
+    }
+    std::wstring commandLine;
+    for (int i = first; i < argc; ++i) {
+        commandLine += (i > first ? L" " : L"") + Quoted(argv[i]);
+    }
+
+    OwnDesktop desktop;
+    if (!desktop.joined()) {
+        std::fprintf(stderr, "FatalBoxCloser: cannot create and join a desktop (error %lu)\n", ::GetLastError());
+        return kExitUsage;
+    }
+    const InheritableHandle input(STD_INPUT_HANDLE);
+    const InheritableHandle errors(STD_ERROR_HANDLE);
+    const Child child(commandLine, desktop.name(), input.get(), errors.get());
+    if (!child.started()) {
+        std::fprintf(stderr, "FatalBoxCloser: cannot start the program (error %lu)\n", ::GetLastError());
+        return kExitUsage;
+    }
+
+    const HWND box = WaitForBox(child, caption, timeoutMilliseconds);
+    if (box == nullptr) {
+        if (const auto code = child.WaitForExit(0)) {
+            std::fprintf(stderr, "FatalBoxCloser: the program ended with exit code %lu without a box\n", *code);
+            return static_cast<int>(*code);
+        }
+        std::fprintf(stderr, "FatalBoxCloser: no box within %lu s; the program is killed\n",
+                     timeoutMilliseconds / 1000);
+        return kExitTimedOut;
+    }
+    const std::string text = Utf8(BoxText(box)) + "\n";
+    // Binary: the box's own line feeds stay as they are.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+
+    if (::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) == FALSE) {
+        std::fprintf(stderr, "FatalBoxCloser: cannot close the box (error %lu)\n", ::GetLastError());
+    }
+    const auto code = child.WaitForExit(timeoutMilliseconds);
+    if (!code) {
+        std::fprintf(stderr, "FatalBoxCloser: the program did not end within %lu s after the box; it is killed\n",
+                     timeoutMilliseconds / 1000);
+        return kExitTimedOut;
+    }
+    return static_cast<int>(*code);
+}
