@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "DiagTestSupport.h"
+#include "WindowsTestSupport.h"
 
 namespace {
 
 constexpr const wchar_t* kChildName = L"kestrova_diag_fatal_child.exe";
 // The message box's text control.
-constexpr int kBoxTextId = 0xFFFF;
 
 std::filesystem::path ChildPath()
 {
@@ -38,35 +38,6 @@ std::filesystem::path ChildLogFile()
     ::CoTaskMemFree(documents);
     return path;
 }
-
-// A desktop of this test's own, which the calling thread joins. Wine binds a desktop to the display
-// of the process that first uses it: the default desktop may have been opened by a program run
-// without a display, on which no box could ever be shown.
-class OwnDesktop {
-public:
-    OwnDesktop()
-        : name_(L"kestrova-fatal-report-" + std::to_wstring(::GetCurrentProcessId())),
-          desktop_(::CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
-    {
-        joined_ = desktop_ != nullptr && ::SetThreadDesktop(desktop_) != FALSE;
-    }
-    OwnDesktop(const OwnDesktop&) = delete;
-    OwnDesktop& operator=(const OwnDesktop&) = delete;
-    ~OwnDesktop() noexcept
-    {
-        if (desktop_ != nullptr) {
-            ::CloseDesktop(desktop_);
-        }
-    }
-
-    bool joined() const noexcept { return joined_; }
-    const std::wstring& name() const noexcept { return name_; }
-
-private:
-    std::wstring name_;
-    HDESK desktop_;
-    bool joined_ = false;
-};
 
 // A child process on a given desktop, ended at the latest when the test is done with it.
 class Child {
@@ -127,23 +98,6 @@ HWND FindBox(const Child& a_child)
     return nullptr;
 }
 
-std::string Utf8(const std::wstring& a_text)
-{
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()),
-                                             nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), text.data(),
-                          length, nullptr, nullptr);
-    return text;
-}
-
-std::wstring BoxText(HWND a_box)
-{
-    wchar_t text[1024] = {};
-    ::GetWindowTextW(::GetDlgItem(a_box, kBoxTextId), text, 1024);
-    return text;
-}
-
 struct ReportCase {
     const char* name;
     const wchar_t* arguments;
@@ -170,7 +124,7 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
     std::error_code ignored;
     std::filesystem::remove(logFile, ignored);
 
-    OwnDesktop desktop;
+    testbed::OwnDesktop desktop(L"kestrova-fatal-report-");
     ASSERT_TRUE(desktop.joined());
     Child child(GetParam().arguments, desktop.name());
     ASSERT_TRUE(child.started()) << "cannot start " << ChildPath();
@@ -178,8 +132,8 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
     const HWND box = FindBox(child);
     ASSERT_NE(box, nullptr) << "no message box captioned with the child's file name; exit code "
                             << child.WaitForExit(0).value_or(STILL_ACTIVE);
-    const std::wstring text = BoxText(box);
-    EXPECT_TRUE(std::regex_match(text, std::wregex(GetParam().boxText))) << Utf8(text);
+    const std::wstring text = testbed::MessageBoxText(box);
+    EXPECT_TRUE(std::regex_match(text, std::wregex(GetParam().boxText))) << testbed::Utf8(text);
     EXPECT_EQ(text.find(L'\\'), std::wstring::npos);
     // The child waits in the box until it is closed.
     EXPECT_FALSE(child.WaitForExit(200));

@@ -13,29 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "WindowsTestSupport.h"
 
-// One argument quoted the way CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& a_argument)
-{
-    if (!a_argument.empty() && a_argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        return a_argument;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : a_argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
+namespace {
 
 // The string of one OUTPUT_DEBUG_STRING_EVENT, read from the debuggee.
 std::string ReadDebugString(HANDLE a_process, const OUTPUT_DEBUG_STRING_INFO& a_info)
@@ -82,7 +62,7 @@ int wmain(int argc, wchar_t** argv)
     }
     std::wstring commandLine;
     for (int i = 2; i < argc; ++i) {
-        commandLine += (i > 2 ? L" " : L"") + Quoted(argv[i]);
+        commandLine += (i > 2 ? L" " : L"") + testbed::QuotedArgument(argv[i]);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -20,74 +20,13 @@
 #include <optional>
 #include <string>
 
+#include "WindowsTestSupport.h"
+
 namespace {
 
 constexpr int kExitUsage = 3;
 constexpr int kExitTimedOut = 4;
-// The message box's text control.
-constexpr int kBoxTextId = 0xFFFF;
 constexpr DWORD kPollMilliseconds = 50;
-
-// One argument quoted the way CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& a_argument)
-{
-    if (!a_argument.empty() && a_argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        return a_argument;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : a_argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
-
-std::string Utf8(const std::wstring& a_text)
-{
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), nullptr, 0,
-                                             nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, a_text.data(), static_cast<int>(a_text.size()), text.data(), length, nullptr,
-                          nullptr);
-    return text;
-}
-
-// A desktop of this program's own, which the calling thread joins. Wine binds a desktop to the
-// display of the process that first uses it: the default desktop may have been opened by a program
-// run without a display, on which no box could ever be shown.
-class OwnDesktop {
-public:
-    OwnDesktop()
-        : name_(L"kestrova-fatal-box-" + std::to_wstring(::GetCurrentProcessId())),
-          desktop_(::CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
-    {
-        joined_ = desktop_ != nullptr && ::SetThreadDesktop(desktop_) != FALSE;
-    }
-    OwnDesktop(const OwnDesktop&) = delete;
-    OwnDesktop& operator=(const OwnDesktop&) = delete;
-    ~OwnDesktop() noexcept
-    {
-        if (desktop_ != nullptr) {
-            ::CloseDesktop(desktop_);
-        }
-    }
-
-    bool joined() const noexcept { return joined_; }
-    const std::wstring& name() const noexcept { return name_; }
-
-private:
-    std::wstring name_;
-    HDESK desktop_;
-    bool joined_ = false;
-};
 
 // An inheritable copy of one of this process's standard handles, for the child.
 class InheritableHandle {
@@ -184,14 +123,6 @@ HWND WaitForBox(const Child& a_child, const std::wstring& a_caption, DWORD a_mil
     return nullptr;
 }
 
-std::wstring BoxText(HWND a_box)
-{
-    const HWND control = ::GetDlgItem(a_box, kBoxTextId);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 int Usage()
 {
     std::fputs("usage: FatalBoxCloser.exe [--caption NAME] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n", stderr);
@@ -225,10 +156,10 @@ int wmain(int argc, wchar_t** argv)
     }
     std::wstring commandLine;
     for (int i = first; i < argc; ++i) {
-        commandLine += (i > first ? L" " : L"") + Quoted(argv[i]);
+        commandLine += (i > first ? L" " : L"") + testbed::QuotedArgument(argv[i]);
     }
 
-    OwnDesktop desktop;
+    testbed::OwnDesktop desktop(L"kestrova-fatal-box-");
     if (!desktop.joined()) {
         std::fprintf(stderr, "FatalBoxCloser: cannot create and join a desktop (error %lu)\n", ::GetLastError());
         return kExitUsage;
@@ -251,7 +182,7 @@ int wmain(int argc, wchar_t** argv)
                      timeoutMilliseconds / 1000);
         return kExitTimedOut;
     }
-    const std::string text = Utf8(BoxText(box)) + "\n";
+    const std::string text = testbed::Utf8(testbed::MessageBoxText(box)) + "\n";
     // Binary: the box's own line feeds stay as they are.
     _setmode(_fileno(stdout), _O_BINARY);
     std::fwrite(text.data(), 1, text.size(), stdout);
