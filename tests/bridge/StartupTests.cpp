@@ -115,6 +115,7 @@ TEST_F(StartupTest, RegistersTheFourteenSinksInOrderThenInstallsTheCommand)
     SendMessage(SFSE::MessagingInterface::kPostDataLoad);
 
     EXPECT_EQ(RegisteredEvents(), kRegistrationOrder);
+    // The game receives each sink as its SinkBase address.
     const std::vector<const RE::BSTEventDetail::SinkBase*> expectedSinks = {
         KestrovaStarMapMenu_LandingInputInProgressClass::GetSingleton(),
         KestrovaStarMapMenu_MarkerGroupContainerVisibilityChangedClass::GetSingleton(),
@@ -132,7 +133,7 @@ TEST_F(StartupTest, RegistersTheFourteenSinksInOrderThenInstallsTheCommand)
         KestrovaMenuOpenCloseEventClass::GetSingleton()};
     std::vector<const RE::BSTEventDetail::SinkBase*> sinks;
     for (const hostgame::SinkRegistration& registration : world_->SinkRegistrations()) {
-        sinks.push_back(registration.sink);
+        sinks.push_back(static_cast<const RE::BSTEventDetail::SinkBase*>(registration.sink));
     }
     EXPECT_EQ(sinks, expectedSinks);
     EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);

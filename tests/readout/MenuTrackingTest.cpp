@@ -67,6 +67,7 @@ TEST_F(MenuTrackingTest, ASecondReportReplacesTheFirst)
     kestrova::HandleOnMenuInterfaceEvent(first);
     // Another object answering the same name, reported without a close in between.
     struct OtherStarMap final : RE::IMenu {
+        void* ScalarDeletingDestructor(std::uint32_t) override { return this; }
         const char* GetMenuName() const override { return "GalaxyStarMapMenu"; }
     } second;
     kestrova::HandleOnMenuInterfaceEvent(&second);

@@ -19,12 +19,17 @@ struct GameString {
 };
 static_assert(sizeof(GameString) == sizeof(void*));
 
-// A menu of the game. The game owns it; the plug-in only looks.
+// A menu of the game. The game owns it; the plug-in only looks. Layout (16 bytes as far as the
+// plug-in reads): 0 the vtable, 8 uiMovie. Virtual slots, in Microsoft's order (RE/Abi.h):
+// 0 ScalarDeletingDestructor, 1 GetMenuName.
 class IMenu {
 public:
-    virtual ~IMenu() = default;
+    // Slot 0, the game's scalar deleting destructor. The plug-in never calls it: the game
+    // destroys its menus itself.
+    virtual void* ScalarDeletingDestructor(std::uint32_t a_flags) = 0;
 
-    // QueryMenuName: the menu's name, a zero-terminated text that lives as long as the menu.
+    // Slot 1, QueryMenuName: the menu's name, a zero-terminated text that lives as long as the
+    // menu. May be null.
     [[nodiscard]] virtual const char* GetMenuName() const = 0;
 
     // MenuMovie: the menu's Scaleform movie, or null.
@@ -32,13 +37,20 @@ public:
 
 protected:
     IMenu() = default;
+    IMenu(const IMenu&) = default;
+    IMenu& operator=(const IMenu&) = default;
+    ~IMenu() = default;
 };
+static_assert(sizeof(IMenu) == 16, "the vtable pointer, then uiMovie at offset 8");
 
-// Sent by the UI object whenever a menu opens or closes.
+// Sent by the UI object whenever a menu opens or closes (16 bytes).
 struct MenuOpenCloseEvent {
-    GameString menuName;   // only its text is used
-    bool opening{false};   // true when the menu opens, false when it closes
+    GameString menuName;   // 0: only its text is used
+    bool opening{false};   // 8: true when the menu opens, false when it closes
 };
+static_assert(sizeof(MenuOpenCloseEvent) == 16);
+static_assert(offsetof(MenuOpenCloseEvent, menuName) == 0);
+static_assert(offsetof(MenuOpenCloseEvent, opening) == 8);
 
 // The game's UI object (GameUI). Its layout is the game's; the one part the plug-in reaches is
 // the menu open/close event source, which the game keeps inline at kMenuOpenCloseSourceOffset.

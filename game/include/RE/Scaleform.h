@@ -2,19 +2,28 @@
 // Scaleform GFx as the star map menu's movie exposes it: the movie, its ActionScript root, and the
 // value holder a variable is read into.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "RE/Abi.h"
 
 namespace RE::Scaleform::GFx {
 
 class Value;
 
 // The movie side of a value that refers to movie data. The game sets it when it fills a value;
-// the value calls it back exactly once when it is released.
+// the value calls it back exactly once when it is released. Virtual slots: 0 ReleaseValue. It has
+// no destructor slot: the plug-in never ends the movie's side.
 class ObjectInterface {
 public:
+    // Slot 0: takes back what a_value refers to. Called with the value, by reference (a pointer
+    // on both sides of the boundary).
     virtual void ReleaseValue(Value& a_value) noexcept = 0;
 
 protected:
+    ObjectInterface() = default;
+    ObjectInterface(const ObjectInterface&) = default;
+    ObjectInterface& operator=(const ObjectInterface&) = default;
     ~ObjectInterface() = default;
 };
 
@@ -85,26 +94,39 @@ public:
     void* reserved{nullptr};
 };
 
-// The ActionScript 3 root of a movie.
+// The ActionScript 3 root of a movie. Virtual slots, in Microsoft's order (RE/Abi.h):
+// 0 ScalarDeletingDestructor, 1 GetVariable.
 class ASMovieRootBase {
 public:
-    virtual ~ASMovieRootBase() = default;
+    // Slot 0, the game's scalar deleting destructor. The plug-in never calls it.
+    virtual void* ScalarDeletingDestructor(std::uint32_t a_flags) = 0;
 
-    // GetMovieVariable: reads the variable named by a dotted path from the root into a_value.
-    // a_value must be undefined on entry. Returns false when the path names nothing.
+    // Slot 1, GetMovieVariable: reads the variable named by a dotted path from the root into
+    // a_value. a_value must be undefined on entry. Returns false when the path names nothing.
     virtual bool GetVariable(Value* a_value, const char* a_path) const = 0;
+
+protected:
+    ASMovieRootBase() = default;
+    ASMovieRootBase(const ASMovieRootBase&) = default;
+    ASMovieRootBase& operator=(const ASMovieRootBase&) = default;
+    ~ASMovieRootBase() = default;
 };
 
-// A menu's movie. MovieRoot: asMovieRoot, null when the movie has no ActionScript root.
-class Movie {
-public:
-    void* reserved{nullptr};
-    ASMovieRootBase* asMovieRoot{nullptr};
+// A menu's movie (16 bytes as far as the plug-in reads). MovieRoot: asMovieRoot, null when the
+// movie has no ActionScript root.
+struct Movie {
+    void* reserved{nullptr};                 // 0
+    ASMovieRootBase* asMovieRoot{nullptr};   // 8
 };
+static_assert(sizeof(Movie) == 16);
+static_assert(offsetof(Movie, asMovieRoot) == 8);
 
-#ifdef _WIN32
-static_assert(sizeof(wchar_t) == 2, "GFx wide strings are 16-bit");
-#endif
 static_assert(sizeof(Value) == 32);
+static_assert(offsetof(Value, objectInterface) == 0);
+static_assert(offsetof(Value, type) == 8);
+static_assert(offsetof(Value, payload) == 16);
+static_assert(offsetof(Value, reserved) == 24);
+static_assert(sizeof(Value::Payload) == 8);
+static_assert(sizeof(Value::Kind) == 4);
 
 }  // namespace RE::Scaleform::GFx

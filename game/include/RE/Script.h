@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RE/Abi.h"
+
 namespace RE::Script {
 
 // One parameter definition of a command (16 bytes).
@@ -13,6 +15,8 @@ struct SCRIPT_PARAMETER {
     std::uint32_t optional;    // 12: 1 = may be left out
 };
 static_assert(sizeof(SCRIPT_PARAMETER) == 16);
+static_assert(offsetof(SCRIPT_PARAMETER, paramType) == 8);
+static_assert(offsetof(SCRIPT_PARAMETER, optional) == 12);
 
 // The parameters of one command line as the game parsed them, handed to the command's handler.
 // The first text parameter's length is the byte at offset 6 (0 to 255; 0 when it was left out);
@@ -23,6 +27,7 @@ struct ParsedParameters {
     std::uint8_t reserved;
     char text[255];
 };
+static_assert(sizeof(ParsedParameters) == 263);
 static_assert(offsetof(ParsedParameters, textLength) == 6);
 static_assert(offsetof(ParsedParameters, text) == 8);
 
@@ -59,5 +64,6 @@ static_assert(offsetof(SCRIPT_FUNCTION, referenceFunction) == 32);
 static_assert(offsetof(SCRIPT_FUNCTION, paramCount) == 34);
 static_assert(offsetof(SCRIPT_FUNCTION, params) == 40);
 static_assert(offsetof(SCRIPT_FUNCTION, executeFunction) == 48);
+static_assert(offsetof(SCRIPT_FUNCTION, gameData) == 56);
 
 }  // namespace RE::Script

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RE/Abi.h"
+
 namespace RE {
 class IMenu;
 }
@@ -26,6 +28,13 @@ struct SFSEPluginVersionData {
     std::uint32_t reservedBreaking;          // 600
 };
 static_assert(sizeof(SFSEPluginVersionData) == 604);
+static_assert(offsetof(SFSEPluginVersionData, pluginName) == 8);
+static_assert(offsetof(SFSEPluginVersionData, author) == 264);
+static_assert(offsetof(SFSEPluginVersionData, addressIndependence) == 520);
+static_assert(offsetof(SFSEPluginVersionData, structureIndependence) == 524);
+static_assert(offsetof(SFSEPluginVersionData, compatibleVersions) == 528);
+static_assert(offsetof(SFSEPluginVersionData, seVersionRequired) == 592);
+static_assert(offsetof(SFSEPluginVersionData, reservedBreaking) == 600);
 
 namespace SFSE {
 
@@ -124,5 +133,27 @@ struct TaskInterface {
     void (*AddTask)(void* a_task);
     void (*AddPermanentTask)(void* a_task);
 };
+
+static_assert(sizeof(InterfaceID) == 4);
+static_assert(sizeof(PluginInfo) == 24 && offsetof(PluginInfo, name) == 8 && offsetof(PluginInfo, version) == 16);
+static_assert(sizeof(LoadInterface) == 40);
+static_assert(offsetof(LoadInterface, isEditor) == 12);
+static_assert(offsetof(LoadInterface, QueryInterface) == 16);
+static_assert(offsetof(LoadInterface, GetPluginHandle) == 24);
+static_assert(offsetof(LoadInterface, GetPluginInfo) == 32);
+static_assert(sizeof(MessagingInterface::Message) == 24);
+static_assert(offsetof(MessagingInterface::Message, type) == 8);
+static_assert(offsetof(MessagingInterface::Message, dataLen) == 12);
+static_assert(offsetof(MessagingInterface::Message, data) == 16);
+static_assert(sizeof(MessagingInterface) == 24);
+static_assert(offsetof(MessagingInterface, RegisterListener) == 8);
+static_assert(offsetof(MessagingInterface, Dispatch) == 16);
+static_assert(sizeof(MenuInterface) == 16 && offsetof(MenuInterface, Register) == 8);
+static_assert(sizeof(TrampolineInterface) == 24);
+static_assert(offsetof(TrampolineInterface, AllocateFromBranchPool) == 8);
+static_assert(offsetof(TrampolineInterface, AllocateFromLocalPool) == 16);
+static_assert(sizeof(PapyrusInterface) == 16 && offsetof(PapyrusInterface, Register) == 8);
+static_assert(sizeof(TaskInterface) == 24);
+static_assert(offsetof(TaskInterface, AddTask) == 8 && offsetof(TaskInterface, AddPermanentTask) == 16);
 
 }  // namespace SFSE

@@ -55,6 +55,12 @@ using ExecuteConsoleCommand = void (*)(void* a_console, const char* a_line);
 using PrintToConsole = void (*)(void* a_consoleOutput, const char* a_format, std::va_list a_args);
 }  // namespace signatures
 
+#ifdef _WIN32
+// PrintToConsole takes the C argument list; on 64-bit Windows every compiler makes it a plain
+// pointer into the arguments, as Microsoft's does.
+static_assert(sizeof(std::va_list) == sizeof(char*));
+#endif
+
 // EventSourceAccessor: the source of one event type, from the accessor at a_accessorId. Live once
 // the game's data has loaded.
 template <class Event>

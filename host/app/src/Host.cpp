@@ -241,7 +241,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path)
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 // Runs the lines of a_input; stops at the first bad line unless a_interactive.
-int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter, bool a_interactive)
+int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
+             const hostgame::World& a_world, bool a_interactive)
 {
     std::string line;
     std::size_t number = 0;
@@ -259,8 +260,17 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
         }
         const ParsedLine parsed = ParseScenarioLine(line);
         std::optional<std::string> error = parsed.error.empty() ? std::nullopt : std::optional(parsed.error);
+        const std::uint64_t brokenBefore = a_world.BrokenCalls();
         if (!error && parsed.command) {
             error = a_interpreter.Run(*parsed.command);
+        }
+        if (a_world.BrokenCalls() != brokenBefore) {
+            // The plug-in and the game disagree on a class layout: what follows would be garbage.
+            Err(a_name + ":" + std::to_string(number) +
+                ": error: a plug-in called a game object through a vtable slot it does not have");
+            if (!a_interactive) {
+                return kExitBrokenCall;
+            }
         }
         if (error) {
             Err(a_name + ":" + std::to_string(number) + ": error: " + *error);
@@ -333,10 +343,10 @@ int RunHost(const HostOptions& a_options)
             Err("host: error: cannot read the scenario " + *a_options.scenario);
             return kExitBadScenario;
         }
-        status = RunLines(file, *a_options.scenario, interpreter, false);
+        status = RunLines(file, *a_options.scenario, interpreter, world, false);
     } else {
         const bool interactive = !a_options.scenario && StandardInputIsTerminal();
-        status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, interactive);
+        status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
     }
     if (status == kExitDone && world.GetCounters().AnyOutstanding()) {
         Out(interpreter.LeaksLine());

@@ -6,10 +6,12 @@
 namespace hostapp {
 
 // Exit codes: 0 done; 1 the host could not set itself up (no stub DLL, no address library
-// written, unreadable receiver script); 2 a malformed command line or scenario.
+// written, unreadable receiver script); 2 a malformed command line or scenario; 3 a plug-in
+// called a game object through a vtable slot it does not have (the scenario stops there).
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitSetUpFailed = 1;
 inline constexpr int kExitBadScenario = 2;
+inline constexpr int kExitBrokenCall = 3;
 
 int RunHost(const HostOptions& a_options);
 

@@ -4,6 +4,12 @@
 // the menus with their movies, the game string pool, the console with its command table and the
 // console print.
 //
+// It plays a game built by Microsoft's compiler: it calls a plug-in's sink by the sink's
+// Microsoft vtable slot (1, ProcessEvent), never through the plug-in's class declarations, and
+// its own menus, movie roots and value owners carry vtables laid out by hand in Microsoft's order
+// (slot 0 the scalar deleting destructor, then the queries). A plug-in calling one of them
+// through a slot past the end reaches a trap, which is reported and counted (BrokenCalls).
+//
 // One world exists per process at a time: the game functions the plug-in calls carry no context,
 // so they act on the current world. The addresses the plug-in may keep (the UI, console and
 // console output globals, the command table, the event sources) are static and stay the same
@@ -82,7 +88,7 @@ struct Record {
 // One RegisterEventSink call, in call order.
 struct SinkRegistration {
     std::string eventName;  // "StarMapMenu_OnCancel", "SaveLoadEvent", "MenuOpenCloseEvent", ...
-    const RE::BSTEventDetail::SinkBase* sink;
+    const void* sink;       // the plug-in's object, as it was handed over
     // Command table records whose handler was no longer the game's own when this sink came:
     // tells whether a plug-in registered before or after taking over a command.
     std::size_t commandsTakenOver = 0;
@@ -113,7 +119,8 @@ public:
     // Menus are made on first mention and live as long as the world, so a pointer the plug-in
     // kept past a close still points at a live object. Names are case-sensitive.
 
-    // The menu object of that name (made if new). Never null.
+    // The menu object of that name (made if new), typed as plug-ins declare the game's menus.
+    // Never null.
     RE::IMenu* Menu(std::string_view a_name);
 
     // The menu comes up: every observer added with OnMenuShown receives it (the script
@@ -186,6 +193,10 @@ public:
     void SetListener(std::function<void(const Record&)> a_listener);
 
     [[nodiscard]] Counters GetCounters() const noexcept;
+
+    // How many calls a plug-in made through a vtable slot past the end of a game object's (a
+    // plug-in built with another slot layout). Each was also recorded as a kComplaint.
+    [[nodiscard]] std::uint64_t BrokenCalls() const noexcept;
 
     struct State;
 

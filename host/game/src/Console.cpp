@@ -1,0 +1,238 @@
+#include "Console.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "StringPool.h"
+#include "WorldState.h"
+#include "game/Services.h"
+#include "hostgame/ConsoleSyntax.h"
+
+namespace hostgame::detail {
+namespace {
+
+// The objects the console functions work on: only their addresses matter.
+struct ConsoleObjectRecord {
+    std::uint64_t gameMembers[4];
+};
+ConsoleObjectRecord g_consoleObject{};
+ConsoleObjectRecord g_consoleOutputObject{};
+
+// The globals the plug-in reads through the address library.
+void* g_consoleGlobal = &g_consoleObject;
+void* g_consoleOutputGlobal = &g_consoleOutputObject;
+
+// Numbers of the command table: 0x1000 up to the closing record 0x1245, "SetSubgraphToDebug"
+// in between (the plug-in scans while the number is below 0x1245).
+constexpr std::uint32_t kFirstCommandNumber = 0x1000;
+constexpr std::uint32_t kClosingCommandNumber = 0x1245;
+constexpr std::uint32_t kSetSubgraphToDebugNumber = 0x1190;
+constexpr std::size_t kCommandCount = kClosingCommandNumber - kFirstCommandNumber + 1;
+RE::Script::SCRIPT_FUNCTION g_commandTable[kCommandCount]{};
+
+RE::Script::SCRIPT_PARAMETER g_gameCommandParameter{"text", 0, 1};
+
+// The game's own command handler: records what it received.
+bool GameCommandHandler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters* a_parsed,
+                        void*, void*, void*, void*, double*, std::uint32_t*) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state || state->runningCommands.empty() || !a_parsed) {
+        return false;
+    }
+    if (!state->recording) {
+        return true;
+    }
+    try {
+        state->commandRuns.push_back(
+            {state->runningCommands.back()->functionName, std::string(a_parsed->text, a_parsed->textLength)});
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Command names live as long as the process: the plug-in may keep pointers to them.
+const char* CommandName(std::uint32_t a_number)
+{
+    if (a_number == kSetSubgraphToDebugNumber) {
+        return "SetSubgraphToDebug";
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "HostCommand%04X", static_cast<unsigned>(a_number));
+    return PoolText(buffer);
+}
+
+const RE::Script::SCRIPT_FUNCTION* LookUpCommand(std::string_view a_name) noexcept
+{
+    for (const RE::Script::SCRIPT_FUNCTION& record : g_commandTable) {
+        const bool byName = record.functionName && EqualsIgnoringCase(record.functionName, a_name);
+        const bool byShortName = record.shortName && record.shortName[0] != '\0' &&
+                                 EqualsIgnoringCase(record.shortName, a_name);
+        if (byName || byShortName) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+void RunCgf(World::State& a_state, std::string_view a_line, std::size_t a_afterName)
+{
+    const CgfCall call = ParseCgfArguments(a_line.substr(a_afterName));
+    if (!call.error.empty()) {
+        a_state.Emit(Record::Kind::kConsolePrint, call.error);
+        return;
+    }
+    std::string text = std::string(call.script) + "." + std::string(call.function);
+    if (!call.arguments.empty()) {
+        text += " ";
+        text += call.arguments;
+    }
+    PapyrusCall made{std::string(call.script), std::string(call.function), std::string(call.arguments)};
+    if (a_state.recording) {
+        a_state.papyrusCalls.push_back(made);
+    }
+    a_state.Emit(Record::Kind::kPapyrusCall, std::move(text), std::move(made));
+}
+
+void PrintToConsoleService(void* a_output, const char* a_format, std::va_list a_args) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state) {
+        ComplainWithoutWorld("PrintToConsole called");
+        return;
+    }
+    try {
+        if (a_output != &g_consoleOutputObject) {
+            state->Complain("PrintToConsole: " + Hex(a_output) + " is not the console output object");
+            return;
+        }
+        if (!a_format) {
+            state->Complain("PrintToConsole: null format");
+            return;
+        }
+        std::va_list measure;
+        va_copy(measure, a_args);
+        const int length = std::vsnprintf(nullptr, 0, a_format, measure);
+        va_end(measure);
+        if (length < 0) {
+            state->Complain("PrintToConsole: the format \"" + std::string(a_format) + "\" is malformed");
+            return;
+        }
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), a_format, a_args);
+        text.resize(static_cast<std::size_t>(length));
+        state->Emit(Record::Kind::kConsolePrint, std::move(text));
+    } catch (...) {
+        std::fputs("game: error: PrintToConsole failed\n", stderr);
+    }
+}
+
+}  // namespace
+
+void ResetCommandTable(const WorldOptions& a_options)
+{
+    for (std::size_t i = 0; i < kCommandCount; ++i) {
+        RE::Script::SCRIPT_FUNCTION& record = g_commandTable[i];
+        record = RE::Script::SCRIPT_FUNCTION{};
+        const auto number = static_cast<std::uint32_t>(kFirstCommandNumber + i);
+        const bool removed = a_options.noSetSubgraphToDebug && number == kSetSubgraphToDebugNumber;
+        record.functionName = removed ? PoolText("HostCommandRemoved") : CommandName(number);
+        record.shortName = "";
+        record.output = number;
+        record.helpString = "";
+        record.paramCount = 1;
+        record.params = &g_gameCommandParameter;
+        record.executeFunction = &GameCommandHandler;
+    }
+}
+
+std::span<RE::Script::SCRIPT_FUNCTION> CommandTable() noexcept { return g_commandTable; }
+
+std::size_t CountTakenOverCommands() noexcept
+{
+    std::size_t count = 0;
+    for (const RE::Script::SCRIPT_FUNCTION& record : g_commandTable) {
+        if (record.executeFunction != &GameCommandHandler) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void* ConsoleObject() noexcept { return g_consoleGlobal; }
+
+void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state) {
+        ComplainWithoutWorld("ExecuteConsoleCommand called");
+        return;
+    }
+    try {
+        if (a_console != &g_consoleObject) {
+            state->Complain("ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object");
+            return;
+        }
+        if (!a_line) {
+            state->Complain("ExecuteConsoleCommand: null line");
+            return;
+        }
+        RunConsoleLine(*state, a_line);
+    } catch (...) {
+        std::fputs("game: error: the console failed to run a line\n", stderr);
+    }
+}
+
+void RunConsoleLine(World::State& a_state, const char* a_line)
+{
+    a_state.Emit(Record::Kind::kConsoleLine, a_line);
+    const CommandLine line = ParseCommandLine(a_line);
+    if (line.name.empty()) {
+        return;
+    }
+    if (EqualsIgnoringCase(line.name, "CGF")) {
+        RunCgf(a_state, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size());
+        return;
+    }
+    const RE::Script::SCRIPT_FUNCTION* command = LookUpCommand(line.name);
+    if (!command) {
+        a_state.Emit(Record::Kind::kConsolePrint, "Script command \"" + std::string(line.name) + "\" not found.");
+        return;
+    }
+    if (!line.error.empty()) {
+        a_state.Emit(Record::Kind::kConsolePrint, std::string(line.name) + ": " + line.error);
+        return;
+    }
+    if (!command->executeFunction) {
+        a_state.Complain("the command table entry \"" + std::string(line.name) + "\" has no handler");
+        return;
+    }
+    RE::Script::ParsedParameters parsed{};
+    parsed.textLength = static_cast<std::uint8_t>(line.parameter.size());
+    std::memcpy(parsed.text, line.parameter.data(), line.parameter.size());
+    double result = 0.0;
+    std::uint32_t opcodeOffset = 0;
+    a_state.runningCommands.push_back(command);
+    try {
+        command->executeFunction(command->params, &parsed, nullptr, nullptr, nullptr, nullptr, &result,
+                                 &opcodeOffset);
+    } catch (...) {
+        a_state.Complain("the handler of \"" + std::string(line.name) + "\" let an exception escape");
+    }
+    a_state.runningCommands.pop_back();
+}
+
+void AppendConsoleServices(std::vector<ServiceAddress>& a_services)
+{
+    const auto address = [](auto a_pointer) { return reinterpret_cast<std::uintptr_t>(a_pointer); };
+    a_services.push_back({game::ids::ExecuteConsoleCommand, "ExecuteConsoleCommand",
+                          address(&ExecuteConsoleCommandService)});
+    a_services.push_back({game::ids::ConsoleObject, "ConsoleObject", address(&g_consoleGlobal)});
+    a_services.push_back({game::ids::ConsoleCommandTable, "ConsoleCommandTable", address(&g_commandTable[0])});
+    a_services.push_back({game::ids::PrintToConsole, "PrintToConsole", address(&PrintToConsoleService)});
+    a_services.push_back({game::ids::ConsoleOutputObject, "ConsoleOutputObject", address(&g_consoleOutputGlobal)});
+}
+
+}  // namespace hostgame::detail

@@ -1,0 +1,38 @@
+#pragma once
+// The game's console: the console objects, the command table, running a line as typed, and the
+// console print.
+
+#include <cstdarg>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "RE/Script.h"
+#include "hostgame/World.h"
+
+namespace hostgame::detail {
+
+// Fills the command table afresh: 0x1000 up to the closing record 0x1245, "SetSubgraphToDebug"
+// at 0x1190 unless a_options removes it, every record with the game's own handler.
+void ResetCommandTable(const WorldOptions& a_options);
+
+[[nodiscard]] std::span<RE::Script::SCRIPT_FUNCTION> CommandTable() noexcept;
+
+// Command table records whose handler is no longer the game's own.
+[[nodiscard]] std::size_t CountTakenOverCommands() noexcept;
+
+// The console object, as its global holds it.
+[[nodiscard]] void* ConsoleObject() noexcept;
+
+// ExecuteConsoleCommand: runs a_line on a_console, which must be the console object.
+void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept;
+
+// Runs a_line as typed: a CGF line calls its Papyrus function, any other line runs the command
+// table record of its name with the line's parameter.
+void RunConsoleLine(World::State& a_state, const char* a_line);
+
+// The console services a plug-in reaches by identifier.
+void AppendConsoleServices(std::vector<ServiceAddress>& a_services);
+
+}  // namespace hostgame::detail

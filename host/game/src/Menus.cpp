@@ -1,0 +1,234 @@
+#include "Menus.h"
+
+#include <string>
+#include <utility>
+
+#include "EventSources.h"
+#include "WorldState.h"
+
+namespace hostgame::detail {
+namespace {
+
+using RE::Scaleform::GFx::Value;
+
+// --- the menu's vtable: 0 scalar deleting destructor, 1 GetMenuName --------------------------
+
+void* MenuScalarDeletingDestructor(MenuObject* a_self, std::uint32_t) noexcept
+{
+    if (World::State* state = CurrentState()) {
+        state->Complain("IMenu: a plug-in called the scalar deleting destructor of the menu \"" +
+                        a_self->menu->Name() + "\"; the game destroys its menus itself");
+    }
+    return a_self;
+}
+
+const char* MenuGetMenuName(const MenuObject* a_self) noexcept { return a_self->menu->Name().c_str(); }
+
+const msabi::Vtable<2>& MenuVtable()
+{
+    static const auto table = msabi::MakeVtable<2>(
+        "IMenu", {msabi::SlotFor(&MenuScalarDeletingDestructor), msabi::SlotFor(&MenuGetMenuName)});
+    return table;
+}
+
+// --- the root's vtable: 0 scalar deleting destructor, 1 GetVariable ---------------------------
+
+void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexcept
+{
+    if (World::State* state = CurrentState()) {
+        state->Complain("ASMovieRootBase: a plug-in called the scalar deleting destructor of the "
+                        "movie root of \"" + a_self->menu->Name() + "\"");
+    }
+    return a_self;
+}
+
+bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state) {
+        ComplainWithoutWorld("GetMovieVariable called");
+        return false;
+    }
+    try {
+        return a_self->menu->GetVariable(*state, a_value, a_path);
+    } catch (...) {
+        return false;
+    }
+}
+
+const msabi::Vtable<2>& RootVtable()
+{
+    static const auto table = msabi::MakeVtable<2>(
+        "ASMovieRootBase", {msabi::SlotFor(&RootScalarDeletingDestructor), msabi::SlotFor(&RootGetVariable)});
+    return table;
+}
+
+// --- the value owner: 0 ReleaseValue ----------------------------------------------------------
+
+struct ValueOwnerObject {
+    const msabi::Slot* vtable;
+};
+
+void ForgetOutstandingValue(World::State& a_state, const Value* a_value)
+{
+    const auto found = a_state.outstandingValues.find(a_value);
+    if (found == a_state.outstandingValues.end()) {
+        a_state.Complain("ReleaseValue: " + Hex(a_value) + " is no value the movie handed out");
+        return;
+    }
+    if (found->second) {
+        --a_state.counters.managedStrings;
+    }
+    --a_state.counters.gfxValues;
+    a_state.outstandingValues.erase(found);
+}
+
+void OwnerReleaseValue(ValueOwnerObject*, Value* a_value) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state) {
+        ComplainWithoutWorld("a GFx value was released");
+        return;
+    }
+    try {
+        ForgetOutstandingValue(*state, a_value);
+    } catch (...) {
+        std::fputs("game: error: ReleaseValue failed\n", stderr);
+    }
+}
+
+const msabi::Vtable<1>& ValueOwnerVtable()
+{
+    static const auto table = msabi::MakeVtable<1>("ObjectInterface", {msabi::SlotFor(&OwnerReleaseValue)});
+    return table;
+}
+
+ValueOwnerObject& ValueOwner()
+{
+    static ValueOwnerObject owner{ValueOwnerVtable().Pointer()};
+    return owner;
+}
+
+RE::Scaleform::GFx::ObjectInterface* ValueOwnerInterface()
+{
+    return reinterpret_cast<RE::Scaleform::GFx::ObjectInterface*>(&ValueOwner());
+}
+
+}  // namespace
+
+HostMenu::HostMenu(std::string a_name)
+    : m_object{MenuVtable().Pointer(), nullptr, this}, m_root{RootVtable().Pointer(), this},
+      m_name(std::move(a_name))
+{
+    SetMovieState(MovieState::kMovieWithRoot);
+}
+
+void HostMenu::SetMovieState(MovieState a_state) noexcept
+{
+    m_movie.asMovieRoot = a_state == MovieState::kMovieWithRoot
+                              ? reinterpret_cast<RE::Scaleform::GFx::ASMovieRootBase*>(&m_root)
+                              : nullptr;
+    m_object.uiMovie = a_state == MovieState::kNoMovie ? nullptr : &m_movie;
+}
+
+bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_path)
+{
+    if (!a_value || !a_path) {
+        a_state.Complain("GetMovieVariable: null value holder or path");
+        return false;
+    }
+    const auto found = variables.find(std::string_view(a_path));
+    if (found == variables.end()) {
+        return false;
+    }
+    if (a_value->objectInterface || a_value->type != 0) {
+        a_state.Complain("GetMovieVariable: the value holder was not undefined; its old content "
+                         "is released first");
+        if (a_value->objectInterface == ValueOwnerInterface()) {
+            ForgetOutstandingValue(a_state, a_value);
+        }
+        a_value->objectInterface = nullptr;
+        a_value->type = 0;
+    }
+    const StoredVariable& stored = found->second;
+    if (stored.raw) {
+        a_value->type = stored.typeWord;
+        a_value->payload = stored.rawPayload;
+        return true;
+    }
+    std::unique_ptr<ManagedNode> managed;
+    switch (stored.value.kind) {
+    case VariableKind::kString:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kString);
+        a_value->payload.string = stored.value.text.c_str();
+        break;
+    case VariableKind::kManaged:
+        managed = std::make_unique<ManagedNode>();
+        managed->characters = stored.value.text;
+        managed->node.data = managed->characters.c_str();
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
+        a_value->payload.node = &managed->node;
+        break;
+    case VariableKind::kWideString:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kStringW);
+        a_value->payload.wideString = stored.wide.c_str();
+        break;
+    case VariableKind::kBoolean:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kBoolean);
+        a_value->payload.object = nullptr;
+        a_value->payload.boolean = stored.value.boolean;
+        break;
+    case VariableKind::kInt:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kInt);
+        a_value->payload.int32 = stored.value.int32;
+        break;
+    case VariableKind::kUInt:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kUInt);
+        a_value->payload.uint32 = stored.value.uint32;
+        break;
+    case VariableKind::kNumber:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kNumber);
+        a_value->payload.number = stored.value.number;
+        break;
+    case VariableKind::kObject:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kObject);
+        a_value->payload.object = &objectStandIn;
+        break;
+    case VariableKind::kUndefined:
+        a_value->type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
+        a_value->payload.object = nullptr;
+        break;
+    }
+    const bool isManaged = managed != nullptr;
+    a_state.outstandingValues[a_value] = std::move(managed);
+    a_value->objectInterface = ValueOwnerInterface();
+    ++a_state.counters.gfxValues;
+    if (isManaged) {
+        ++a_state.counters.managedStrings;
+    }
+    return true;
+}
+
+std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state) {
+        ComplainWithoutWorld("QueryMenuOpen called");
+        return 0;
+    }
+    try {
+        if (a_ui != UiObject()) {
+            state->Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
+            return 0;
+        }
+        if (!a_menuName || !a_menuName->data) {
+            return 0;
+        }
+        const auto found = state->menus.find(std::string_view(a_menuName->data));
+        return found != state->menus.end() && found->second->open ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace hostgame::detail
