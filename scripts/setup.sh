@@ -2,7 +2,7 @@
 # Installs what the build and the test bed need, with apt-get, and nothing that is already there.
 set -euo pipefail
 packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
-          libspdlog-dev libfmt-dev googletest clang libclang-rt-14-dev zip python3)
+          libspdlog-dev libfmt-dev googletest clang lld libclang-rt-14-dev zip python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

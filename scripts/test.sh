@@ -6,6 +6,11 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 bash scripts/build.sh
 
+# The shipped DLL is built with clang; MinGW-w64 GCC must build it too, so that the sources keep to
+# the language and not to one compiler's dialect. The DLL only: its tests run on the clang build.
+cmake --preset windows-gcc >/dev/null
+cmake --build --preset windows-gcc
+
 source scripts/wine-prefix.sh
 start_wineserver
 status=0

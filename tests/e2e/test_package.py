@@ -1,8 +1,9 @@
-"""The mod archive (KESTROVA_ARCHIVE): everything below Data/, the plug-in (stripped), the receiver
-script's source, the players' readme."""
+"""The mod archive (KESTROVA_ARCHIVE): everything below Data/, the plug-in with its symbol file, the
+receiver script's source, the players' readme."""
 
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -20,19 +21,65 @@ def exports(dll):
     return re.findall(r"^\s+\[\s*\d+\]\s+(\S+)\s*$", table, re.MULTILINE)
 
 
+def codeview_record(dll):
+    """The (GUID, age, file name) of the DLL's CodeView debug record, the one debuggers follow."""
+    at = dll.find(b"RSDS")
+    if at < 0:
+        raise AssertionError("the DLL has no CodeView debug record")
+    guid, age = dll[at + 4:at + 20], struct.unpack_from("<I", dll, at + 20)[0]
+    name = dll[at + 24:dll.index(b"\0", at + 24)]
+    return guid, age, name.decode("latin-1")
+
+
+def pdb_identity(pdb):
+    """The (GUID, age) of a PDB: its multi-stream file's stream 1, the PDB information stream."""
+    magic = b"Microsoft C/C++ MSF 7.00\r\n\x1aDS\0\0\0"
+    if not pdb.startswith(magic):
+        raise AssertionError("not a PDB (multi-stream file) of the MSF 7.00 kind")
+    block_size, _, _, directory_bytes, _, block_map = struct.unpack_from("<6I", pdb, len(magic))
+
+    def block(number):
+        return pdb[number * block_size:(number + 1) * block_size]
+
+    def read_blocks(numbers, size):
+        return b"".join(block(n) for n in numbers)[:size]
+
+    map_entries = -(-directory_bytes // block_size)
+    directory_blocks = struct.unpack_from(f"<{map_entries}I", block(block_map))
+    directory = read_blocks(directory_blocks, directory_bytes)
+    stream_count = struct.unpack_from("<I", directory)[0]
+    sizes = struct.unpack_from(f"<{stream_count}I", directory, 4)
+    at = 4 + 4 * stream_count
+    for stream, size in enumerate(sizes[:2]):
+        count = -(-size // block_size) if size != 0xFFFFFFFF else 0
+        numbers = struct.unpack_from(f"<{count}I", directory, at)
+        at += 4 * count
+        if stream == 1:
+            info = read_blocks(numbers, size)
+            _, _, age = struct.unpack_from("<3I", info)
+            return info[12:28], age
+    raise AssertionError("the PDB has no information stream")
+
+
 class ModArchive(unittest.TestCase):
     def test_layout_and_contents(self):
         with zipfile.ZipFile(os.environ["KESTROVA_ARCHIVE"]) as archive:
             files = sorted(name for name in archive.namelist() if not name.endswith("/"))
             self.assertEqual(files, ["Data/SFSE/Plugins/Kestrova-readme.txt",
                                      "Data/SFSE/Plugins/Kestrova.dll",
+                                     "Data/SFSE/Plugins/Kestrova.pdb",
                                      "Data/Scripts/Source/User/KestrovaReceiverScript.psc"])
-            self.assertEqual(exports(archive.read("Data/SFSE/Plugins/Kestrova.dll")),
-                             ["SFSEPlugin_Load", "SFSEPlugin_Version"])
+            dll = archive.read("Data/SFSE/Plugins/Kestrova.dll")
+            self.assertEqual(exports(dll), ["SFSEPlugin_Load", "SFSEPlugin_Version"])
+            # The DLL names its PDB by the bare file name (not the build machine's path), and the
+            # PDB beside it is the one written with it: debuggers match the two by GUID and age.
+            guid, age, name = codeview_record(dll)
+            self.assertEqual(name, "Kestrova.pdb")
+            self.assertEqual(pdb_identity(archive.read("Data/SFSE/Plugins/Kestrova.pdb")), (guid, age))
             self.assertEqual(archive.read("Data/Scripts/Source/User/KestrovaReceiverScript.psc"),
                              Path(os.environ["KESTROVA_RECEIVER"]).read_bytes())
             readme = archive.read("Data/SFSE/Plugins/Kestrova-readme.txt").decode("utf-8")
-            for needed in ("sScriptName", "bOnCancel", "Kestrova - SFSE Plugin by Kestrova Project.log", "1.9.71"):
+            for needed in ("sScriptName", "bOnCancel", "Kestrova.pdb", "Kestrova - SFSE Plugin by Kestrova Project.log", "1.9.71"):
                 self.assertIn(needed, readme)
 
 
