@@ -5,6 +5,8 @@
 // Variants (compile definitions):
 //   TEST_PLUGIN_NO_RECORD        exports no SFSEPlugin_Version
 //   TEST_PLUGIN_GAME_VERSION=v   lists only the packed game version v
+//   TEST_PLUGIN_ITANIUM_MENU     asks a menu its name the way a plug-in that declares the menu
+//                                with a C++ virtual destructor does: through vtable slot 2
 //
 // Behaviour:
 //   load: prints its handle and each interface (1-5, and 6, which does not exist) as null or
@@ -295,11 +297,28 @@ void OnMessage(SFSE::MessagingInterface::Message* a_message)
     }
 }
 
+#ifdef TEST_PLUGIN_ITANIUM_MENU
+// The menu as declared with a C++ virtual destructor, which this compiler gives two slots.
+class ItaniumLaidOutMenu {
+public:
+    virtual ~ItaniumLaidOutMenu() = default;
+    [[nodiscard]] virtual const char* GetMenuName() const = 0;
+};
+
+const char* MenuName(RE::IMenu* a_menu)
+{
+    return reinterpret_cast<ItaniumLaidOutMenu*>(a_menu)->GetMenuName();
+}
+#else
+const char* MenuName(RE::IMenu* a_menu) { return a_menu->GetMenuName(); }
+#endif
+
 void OnMenu(RE::IMenu* a_menu)
 {
     g_lastMenu = a_menu;
     RE::Scaleform::GFx::Movie* movie = a_menu ? a_menu->uiMovie : nullptr;
-    Say("menu callback: %s (movie %s, root %s)", a_menu ? a_menu->GetMenuName() : "(null)", movie ? "yes" : "no",
+    const char* name = a_menu ? MenuName(a_menu) : nullptr;
+    Say("menu callback: %s (movie %s, root %s)", name ? name : "(null)", movie ? "yes" : "no",
         movie && movie->asMovieRoot ? "yes" : "no");
 }
 

@@ -87,6 +87,85 @@ TEST_F(WorldTest, DeliversInRegistrationOrderUntilASinkStops)
     EXPECT_EQ(world->SinkRegistrations()[1].sink, &stopper);
 }
 
+// A sink as a Microsoft-built plug-in lays it out, made by hand: the game must call slot 1 with
+// the sink, the event and the source, and never slot 0 while delivering.
+struct HandMadeSink {
+    const void* const* vtable;
+    std::vector<std::string>* calls;
+};
+
+void* HandMadeScalarDeletingDestructor(HandMadeSink* a_self, std::uint32_t) noexcept
+{
+    a_self->calls->push_back("scalar deleting destructor");
+    return a_self;
+}
+
+std::uint32_t HandMadeProcessEvent(HandMadeSink* a_self, const void* a_event, void* a_source) noexcept
+{
+    a_self->calls->push_back(std::string("ProcessEvent ") + (a_event != nullptr ? "event " : "null ") +
+                             (a_source == Source(ids::OnCancelSource) ? "source" : "other"));
+    return static_cast<std::uint32_t>(RE::BSEventNotifyControl::kContinue);
+}
+
+TEST_F(WorldTest, DeliversToSlotOneOfAMicrosoftLaidOutSink)
+{
+    static const void* const vtable[] = {reinterpret_cast<const void*>(&HandMadeScalarDeletingDestructor),
+                                         reinterpret_cast<const void*>(&HandMadeProcessEvent)};
+    std::vector<std::string> calls;
+    HandMadeSink sink{vtable, &calls};
+    Service<void (*)(void*, void*)>(ids::RegisterEventSink)(Source(ids::OnCancelSource), &sink);
+
+    EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnCancel"));
+    EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnCancel"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"ProcessEvent event source", "ProcessEvent event source"}));
+    EXPECT_EQ(world->BrokenCalls(), 0u);
+}
+
+// The game's own objects as a caller that counts slots otherwise reaches them: slot 2 is where a
+// C++ virtual destructor (two slots) pushes the first query. Such calls land in traps.
+TEST_F(WorldTest, CallsPastTheEndOfAGameVtableAreTrappedAndReported)
+{
+    using RE::Scaleform::GFx::Value;
+    RE::IMenu* menu = world->Menu("GalaxyStarMapMenu");
+    RE::Scaleform::GFx::ASMovieRootBase* root = menu->uiMovie->asMovieRoot;
+    world->SetVariable("GalaxyStarMapMenu", "root1.v", hostgame::MovieVariable::Managed("x"));
+    Value value;
+    ASSERT_TRUE(root->GetVariable(&value, "root1.v"));
+    ASSERT_NE(value.objectInterface, nullptr);
+
+    struct Case {
+        const char* className;
+        void* object;
+        std::size_t slot;
+        std::size_t lastSlot;
+    };
+    const Case cases[] = {
+        {"IMenu", menu, 2, 1},
+        {"IMenu", menu, 9, 1},  // the last trap
+        {"ASMovieRootBase", root, 2, 1},
+        {"ObjectInterface", value.objectInterface, 1, 0},
+    };
+    std::uint64_t expectedBroken = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " slot " + std::to_string(c.slot));
+        using Query = std::uintptr_t (*)(void*);
+        const Query* slots = *static_cast<const Query* const*>(c.object);
+        EXPECT_EQ(slots[c.slot](c.object), 0u);
+        EXPECT_EQ(world->BrokenCalls(), ++expectedBroken);
+        const std::vector<std::string> complaints = world->RecordTexts(Record::Kind::kComplaint);
+        ASSERT_FALSE(complaints.empty());
+        EXPECT_EQ(complaints.back().rfind(std::string(c.className) + ": a call through vtable slot " +
+                                              std::to_string(c.slot) + ", past its last slot " +
+                                              std::to_string(c.lastSlot),
+                                          0),
+                  0u)
+            << complaints.back();
+    }
+    EXPECT_STREQ(menu->GetMenuName(), "GalaxyStarMapMenu");  // the own slots still answer
+    value.Release();
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+}
+
 bool NotTheGamesHandler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters*, void*, void*,
                         void*, void*, double*, std::uint32_t*) noexcept
 {

@@ -67,6 +67,15 @@ CASES = {
         args=["--interface-version", "7"], scenario="load\n",
         stdout=[P + "load: handle 1"] + [P + f"interface {i}: version 7" for i in range(1, 6)]
         + [P + "interface 6: null", P + "listener: registered"]),
+    "a_call_past_the_end_of_a_game_vtable_fails_the_scenario": dict(
+        plugins=["TestPluginItaniumMenu.dll"], args=["--plugin", r"Data\SFSE\Plugins\TestPluginItaniumMenu.dll"],
+        scenario="boot\nshow GalaxyStarMapMenu\nevent StarMapMenu_OnCancel\n",
+        stdout=BOOTED + [P + "menu callback: (null) (movie yes, root yes)",
+                         P + "menu sink 1: GalaxyStarMapMenu opening (open 1)",
+                         P + "menu sink 2: GalaxyStarMapMenu opening (open 1)"],
+        stderr=["game: error: IMenu: a call through vtable slot 2, past its last slot 1",
+                "s.txt:2: error: a plug-in called a game object through a vtable slot it does not have"],
+        exit=3),
     "messages_reach_the_listener_by_type": dict(
         scenario="load\nmessage 0\nmessage 3\nmessage 4294967295\n",
         stdout=LOAD + [P + "listener: registered", P + "message 0 from SFSE", P + "message 3 from SFSE",
@@ -195,7 +204,7 @@ def run_case(name, case, bin_dir, wine_run):
     try:
         plugins = os.path.join(folder, "Data", "SFSE", "Plugins")
         os.makedirs(plugins)
-        for plugin in PLUGINS:
+        for plugin in PLUGINS + case.get("plugins", []):
             shutil.copy(os.path.join(bin_dir, plugin), plugins)
         for file_name, text in case.get("files", {}).items():
             with open(os.path.join(folder, file_name), "w", newline="\n") as f:

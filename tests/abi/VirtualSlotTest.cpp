@@ -1,0 +1,88 @@
+// The slot numbers this compiler gives the boundary classes' virtual functions must be the ones
+// Microsoft's compiler gives the game's side. A pointer to a virtual member function holds, in
+// the Itanium C++ ABI that GCC and clang follow here, 1 + the slot's byte offset in the vtable.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+#include "RE/Events.h"
+#include "RE/Menus.h"
+#include "RE/Scaleform.h"
+#include "bridge/StarMapSinks.h"
+#include "settings/SaveLoadSink.h"
+#include "starmap/MenuTracking.h"
+
+namespace {
+
+using RE::BSTEventDetail::SinkBase;
+using RE::IMenu;
+using RE::Scaleform::GFx::ASMovieRootBase;
+using RE::Scaleform::GFx::ObjectInterface;
+
+// No boundary class has a C++ virtual destructor: it would take two slots where the game has one.
+static_assert(!std::has_virtual_destructor_v<SinkBase>);
+static_assert(!std::has_virtual_destructor_v<IMenu>);
+static_assert(!std::has_virtual_destructor_v<ASMovieRootBase>);
+static_assert(!std::has_virtual_destructor_v<ObjectInterface>);
+static_assert(!std::has_virtual_destructor_v<kestrova::KestrovaSaveLoadEventClass>);
+static_assert(!std::has_virtual_destructor_v<kestrova::KestrovaMenuOpenCloseEventClass>);
+
+// The slot a_member occupies, or SIZE_MAX when it is not virtual.
+template <class Member>
+std::size_t SlotOf(Member a_member)
+{
+    struct Representation {
+        std::uintptr_t pointerOrOffset;
+        std::ptrdiff_t thisAdjustment;
+    };
+    static_assert(sizeof(Member) == sizeof(Representation));
+    Representation representation{};
+    std::memcpy(&representation, &a_member, sizeof representation);
+    if ((representation.pointerOrOffset & 1) == 0) {
+        return SIZE_MAX;
+    }
+    return (representation.pointerOrOffset - 1) / sizeof(void*);
+}
+
+template <class Sink>
+void ExpectSinkSlotsOf()
+{
+    SCOPED_TRACE(typeid(Sink).name());
+    EXPECT_EQ(SlotOf(&Sink::ScalarDeletingDestructor), 0u);
+    EXPECT_EQ(SlotOf(&Sink::ProcessEvent), 1u);
+}
+
+template <class... Sinks>
+void ExpectSinkSlots()
+{
+    (ExpectSinkSlotsOf<Sinks>(), ...);
+}
+
+TEST(VirtualSlots, EverySinkOfThePlugInHasMicrosoftsTwoSlots)
+{
+    EXPECT_EQ(SlotOf(&SinkBase::ScalarDeletingDestructor), 0u);
+    using namespace kestrova;
+    ExpectSinkSlots<KestrovaStarMapMenu_LandingInputInProgressClass,
+                    KestrovaStarMapMenu_MarkerGroupContainerVisibilityChangedClass,
+                    KestrovaStarMapMenu_MarkerGroupEntryClickedClass, KestrovaStarMapMenu_MarkerGroupEntryHoverChangedClass,
+                    KestrovaStarMapMenu_ShowRealCursorClass, KestrovaStarMapMenu_QuickSelectChangeClass,
+                    KestrovaStarMapMenu_OnHintButtonClickedClass, KestrovaStarMapMenu_Galaxy_FocusSystemClass,
+                    KestrovaStarMapMenu_OnCancelClass, KestrovaStarMapMenu_OnClearRouteClass,
+                    KestrovaStarMapMenu_OnOutpostEntrySelectedClass, KestrovaStarMapMenu_ExecuteRouteClass,
+                    KestrovaSaveLoadEventClass, KestrovaMenuOpenCloseEventClass>();
+}
+
+TEST(VirtualSlots, TheGamesObjectsAreCalledAtTheirMicrosoftSlots)
+{
+    EXPECT_EQ(SlotOf(&IMenu::ScalarDeletingDestructor), 0u);
+    EXPECT_EQ(SlotOf(&IMenu::GetMenuName), 1u);
+    EXPECT_EQ(SlotOf(&ASMovieRootBase::ScalarDeletingDestructor), 0u);
+    EXPECT_EQ(SlotOf(&ASMovieRootBase::GetVariable), 1u);
+    EXPECT_EQ(SlotOf(&ObjectInterface::ReleaseValue), 0u);
+}
+
+}  // namespace
