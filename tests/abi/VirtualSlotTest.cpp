@@ -76,6 +76,20 @@ TEST(VirtualSlots, EverySinkOfThePlugInHasMicrosoftsTwoSlots)
                     KestrovaSaveLoadEventClass, KestrovaMenuOpenCloseEventClass>();
 }
 
+// The game may end a sink through slot 0 with the "free the memory" flag: the plug-in's static
+// sinks then stay as they are, and the call hands back the sink.
+TEST(VirtualSlots, SlotZeroOfAStaticSinkFreesNothing)
+{
+    auto* sink = kestrova::KestrovaStarMapMenu_OnCancelClass::GetSingleton();
+    const void* const vtableBefore = *reinterpret_cast<const void* const*>(sink);
+    using ScalarDeletingDestructor = void* (*)(void*, std::uint32_t);
+    const auto slot0 = (*reinterpret_cast<ScalarDeletingDestructor const* const*>(sink))[0];
+    EXPECT_EQ(slot0(sink, RE::abi::kFreeMemoryFlag), static_cast<void*>(sink));
+    EXPECT_EQ(slot0(sink, 0), static_cast<void*>(sink));
+    EXPECT_EQ(*reinterpret_cast<const void* const*>(sink), vtableBefore);
+    EXPECT_EQ(kestrova::KestrovaStarMapMenu_OnCancelClass::GetSingleton(), sink);
+}
+
 TEST(VirtualSlots, TheGamesObjectsAreCalledAtTheirMicrosoftSlots)
 {
     EXPECT_EQ(SlotOf(&IMenu::ScalarDeletingDestructor), 0u);
