@@ -1,15 +1,12 @@
 # Cross toolchain: 64-bit Windows binaries built on Linux with clang and lld for the MinGW-w64 target,
 # against MinGW-w64 GCC's own C++ runtime (POSIX thread model, linked statically). lld writes the
 # CodeView debug information into a PDB, which crash loggers on players' machines read.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-target.cmake)
 
-set(_mingw x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER   clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET   ${_mingw})
 set(CMAKE_CXX_COMPILER_TARGET ${_mingw})
-set(CMAKE_RC_COMPILER  ${_mingw}-windres)
 
 # GCC's POSIX-thread runtime folder (headers and libstdc++.a); clang left alone could pick the
 # win32-thread one, which lacks std::thread and std::mutex.
@@ -31,11 +28,3 @@ endforeach()
 set(CMAKE_C_STANDARD_LIBRARIES   "-Wl,-Bstatic -lwinpthread")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Every Windows program of the build runs under Wine, in the build tree's own prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

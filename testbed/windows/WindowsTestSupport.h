@@ -1,14 +1,24 @@
 #pragma once
-// Windows helpers the test programs that start and watch child processes share: command-line
-// quoting, UTF-8 text, a desktop of their own, and the text of a message box.
+// Windows helpers the test programs share: the program's own folder, command-line quoting, UTF-8
+// text, a desktop of their own, a child process, and the text of a message box.
 
 #include <windows.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace testbed {
+
+// The folder of the running program, where the build puts the other programs and DLLs too.
+inline std::filesystem::path ProgramFolder()
+{
+    std::wstring path(MAX_PATH * 4, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return std::filesystem::path(path).parent_path();
+}
 
 // The static control of a message box that holds its text.
 inline constexpr int kMessageBoxTextId = 0xFFFF;
@@ -83,6 +93,64 @@ private:
     std::wstring name_;
     HDESK desktop_;
     bool joined_ = false;
+};
+
+// A started program on a given desktop, killed if it still runs when the caller is done with it.
+class ChildProcess {
+public:
+    // a_commandLine: the program, quoted, and its arguments. a_output, when not null, becomes the
+    // child's standard output and error and a_input its standard input; both must be inheritable.
+    ChildProcess(std::wstring a_commandLine, const std::wstring& a_desktop, HANDLE a_input = nullptr,
+                 HANDLE a_output = nullptr)
+    {
+        std::wstring desktop = a_desktop;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.lpDesktop = desktop.data();
+        const bool redirected = a_output != nullptr;
+        if (redirected) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = a_input;
+            startup.hStdOutput = a_output;
+            startup.hStdError = a_output;
+        }
+        started_ = ::CreateProcessW(nullptr, a_commandLine.data(), nullptr, nullptr, redirected ? TRUE : FALSE, 0,
+                                    nullptr, nullptr, &startup, &info_) != FALSE;
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() noexcept
+    {
+        if (started_) {
+            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(info_.hProcess, kKilledExitCode);
+                ::WaitForSingleObject(info_.hProcess, 5000);
+            }
+            ::CloseHandle(info_.hThread);
+            ::CloseHandle(info_.hProcess);
+        }
+    }
+
+    // The exit code a child killed by the destructor ends with.
+    static constexpr UINT kKilledExitCode = 99;
+
+    [[nodiscard]] bool started() const noexcept { return started_; }
+    [[nodiscard]] DWORD id() const noexcept { return info_.dwProcessId; }
+
+    // The exit code once the child has ended within the time, or nothing.
+    [[nodiscard]] std::optional<DWORD> WaitForExit(DWORD a_milliseconds) const
+    {
+        if (::WaitForSingleObject(info_.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION info_{};
 };
 
 }  // namespace testbed

@@ -20,14 +20,8 @@
 namespace {
 
 constexpr const wchar_t* kChildName = L"kestrova_diag_fatal_child.exe";
-// The message box's text control.
 
-std::filesystem::path ChildPath()
-{
-    wchar_t self[MAX_PATH * 4];
-    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
-    return std::filesystem::path(std::wstring(self, length)).parent_path() / kChildName;
-}
+std::filesystem::path ChildPath() { return testbed::ProgramFolder() / kChildName; }
 
 std::filesystem::path ChildLogFile()
 {
@@ -40,47 +34,10 @@ std::filesystem::path ChildLogFile()
 }
 
 // A child process on a given desktop, ended at the latest when the test is done with it.
-class Child {
+class Child : public testbed::ChildProcess {
 public:
     Child(const std::wstring& a_arguments, const std::wstring& a_desktop)
-    {
-        std::wstring commandLine = L"\"" + ChildPath().wstring() + L"\" " + a_arguments;
-        std::wstring desktop = a_desktop;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        startup.lpDesktop = desktop.data();
-        started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                    nullptr, nullptr, &startup, &info_) != FALSE;
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() noexcept
-    {
-        if (started_) {
-            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(info_.hProcess, 99);
-            }
-            ::CloseHandle(info_.hThread);
-            ::CloseHandle(info_.hProcess);
-        }
-    }
-
-    bool started() const noexcept { return started_; }
-
-    // The exit code once the child has ended within the time, or nothing.
-    std::optional<DWORD> WaitForExit(DWORD a_milliseconds) const
-    {
-        if (::WaitForSingleObject(info_.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
-            return std::nullopt;
-        }
-        DWORD code = 0;
-        ::GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-
-private:
-    bool started_ = false;
-    PROCESS_INFORMATION info_{};
+        : ChildProcess(L"\"" + ChildPath().wstring() + L"\" " + a_arguments, a_desktop) {}
 };
 
 // The child's message box, once it is up (polled for a while), or null.

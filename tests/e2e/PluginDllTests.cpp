@@ -10,15 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "SFSE/Interfaces.h"
+#include "WindowsTestSupport.h"
 
 namespace {
 
-std::wstring PluginPath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"Kestrova.dll";
-}
+std::wstring PluginPath() { return (testbed::ProgramFolder() / L"Kestrova.dll").wstring(); }
 
 // The DLL is mapped as data only: nothing of it runs.
 class PluginDll : public ::testing::Test {

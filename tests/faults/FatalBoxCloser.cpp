@@ -53,54 +53,7 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-// The started program, killed if it is still running when this one is done with it.
-class Child {
-public:
-    Child(std::wstring a_commandLine, const std::wstring& a_desktop, HANDLE a_input, HANDLE a_output)
-    {
-        std::wstring desktop = a_desktop;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.lpDesktop = desktop.data();
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = a_input;
-        startup.hStdOutput = a_output;
-        startup.hStdError = a_output;
-        started_ = ::CreateProcessW(nullptr, a_commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                    &startup, &info_) != FALSE;
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() noexcept
-    {
-        if (started_) {
-            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(info_.hProcess, kExitTimedOut);
-                ::WaitForSingleObject(info_.hProcess, 5000);
-            }
-            ::CloseHandle(info_.hThread);
-            ::CloseHandle(info_.hProcess);
-        }
-    }
-
-    bool started() const noexcept { return started_; }
-    DWORD id() const noexcept { return info_.dwProcessId; }
-
-    // The exit code once the program has ended within the time, or nothing.
-    std::optional<DWORD> WaitForExit(DWORD a_milliseconds) const
-    {
-        if (::WaitForSingleObject(info_.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
-            return std::nullopt;
-        }
-        DWORD code = 0;
-        ::GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-
-private:
-    bool started_ = false;
-    PROCESS_INFORMATION info_{};
-};
+using Child = testbed::ChildProcess;
 
 // The child's box once it is up and shown (its text is set before it is shown), or null when the
 // child ends first or the time runs out.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "SFSE/Interfaces.h"
+#include "WindowsTestSupport.h"
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
 #include "hostsfse/ScriptExtender.h"
@@ -27,13 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ProgramFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return fs::path(path).parent_path();
-}
 
 // Where a sink's vtable and its two Microsoft slots lie.
 struct SinkSlots {
@@ -69,9 +63,9 @@ protected:
         const fs::path gameFolder = root / "game";
         fs::create_directories(pluginFolder_);
         fs::create_directories(gameFolder);
-        fs::copy_file(ProgramFolder() / "Kestrova.dll", pluginFolder_ / "Kestrova.dll");
+        fs::copy_file(testbed::ProgramFolder() / "Kestrova.dll", pluginFolder_ / "Kestrova.dll");
         if (a_withPdb) {
-            fs::copy_file(ProgramFolder() / "Kestrova.pdb", pluginFolder_ / "Kestrova.pdb");
+            fs::copy_file(testbed::ProgramFolder() / "Kestrova.pdb", pluginFolder_ / "Kestrova.pdb");
         }
         fs::current_path(gameFolder);
 

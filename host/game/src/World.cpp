@@ -33,8 +33,7 @@ void OnBrokenCall(const std::string& a_text)
         state->Complain(a_text);
         return;
     }
-    std::fprintf(stderr, "game: error: %s (no game world)\n", a_text.c_str());
-    std::fflush(stderr);
+    detail::ComplainWithoutWorld(a_text.c_str());
 }
 
 }  // namespace
