@@ -3,7 +3,7 @@
 and compares what it prints.
 
   host_cases.py --list
-  host_cases.py --case NAME --bin BUILD/bin --wine-run scripts/wine-run
+  host_cases.py --case NAME      (in the environment ctest sets: see tests/support/hostrun.py)
 
 Expected standard output is the whole output, line by line; an entry starting with "re:" is a
 regular expression for that line. Expected standard error entries must each appear in it.
@@ -11,10 +11,9 @@ regular expression for that line. Expected standard error entries must each appe
 import argparse
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
+
+from hostrun import run_host
 
 PLUGINS = ["TestPlugin.dll", "TestPluginNoRecord.dll", "TestPluginOldGame.dll"]
 P = "console: test-plugin: "
@@ -199,82 +198,67 @@ CASES = {
 }
 
 
-def run_case(name, case, bin_dir, wine_run):
-    folder = tempfile.mkdtemp(prefix="kestrova-host-")
-    try:
-        plugins = os.path.join(folder, "Data", "SFSE", "Plugins")
-        os.makedirs(plugins)
-        for plugin in PLUGINS + case.get("plugins", []):
-            shutil.copy(os.path.join(bin_dir, plugin), plugins)
-        for file_name, text in case.get("files", {}).items():
-            with open(os.path.join(folder, file_name), "w", newline="\n") as f:
-                f.write(text)
-        args = list(case.get("args", []))
-        if "scenario" in case:
-            with open(os.path.join(folder, "s.txt"), "w", encoding="utf-8", newline="\n") as f:
-                f.write(case["scenario"])
-            args.append("s.txt")
-        proc = subprocess.run([wine_run, os.path.join(bin_dir, "Starfield.exe")] + args, cwd=folder,
-                              input=case.get("stdin", "").encode(), capture_output=True, timeout=100)
-        out = proc.stdout.decode("utf-8", "replace").split("\n")
-        if out and out[-1] == "":
-            out.pop()
-        err = proc.stderr.decode("utf-8", "replace")
-        problems = []
+def run_case(name, case):
+    def inspect(folder):
+        return ([path for path in case.get("files_after", []) if not os.path.exists(folder / path)],
+                [path for path in case.get("absent_after", []) if os.path.exists(folder / path)])
 
-        def matches(expected, actual):
-            return re.fullmatch(expected[3:], actual) if expected.startswith("re:") else expected == actual
+    run = run_host(case.get("scenario"), options=case.get("args", []),
+                   files={file_name: text.encode() for file_name, text in case.get("files", {}).items()},
+                   plugins=PLUGINS + case.get("plugins", []), stdin=case.get("stdin", "").encode(),
+                   scenario_name="s.txt", inspect=inspect, timeout=100)
+    out = run.raw_stdout.decode("utf-8", "replace").split("\n")
+    if out and out[-1] == "":
+        out.pop()
+    err = run.stderr
+    problems = []
 
-        if "stdout" in case:
-            expected = case["stdout"]
-            got = out[:len(expected)] if case.get("stdout_prefix_only") else out
-            if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
-                problems.append("standard output differs")
-        if "stdout_tail" in case:
-            expected = case["stdout_tail"]
-            got = out[-len(expected):]
-            if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
-                problems.append("the end of standard output differs")
-        for part in case.get("stderr", []):
-            if part not in err:
-                problems.append(f"standard error lacks: {part}")
-        for part in case.get("no_stderr", []):
-            if part in err:
-                problems.append(f"standard error has: {part}")
-        if proc.returncode != case.get("exit", 0):
-            problems.append(f"exit code {proc.returncode}, expected {case.get('exit', 0)}")
-        for path in case.get("files_after", []):
-            if not os.path.exists(os.path.join(folder, path)):
-                problems.append(f"missing file {path}")
-        for path in case.get("absent_after", []):
-            if os.path.exists(os.path.join(folder, path)):
-                problems.append(f"unexpected file {path}")
-        if problems:
-            print(f"case {name} failed: " + "; ".join(problems))
-            print("--- expected stdout ---")
-            print("\n".join(case.get("stdout", case.get("stdout_tail", []))))
-            print("--- stdout ---")
-            print("\n".join(out))
-            print("--- stderr ---")
-            print(err)
-            return 1
-        print(f"case {name} passed")
-        return 0
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    def matches(expected, actual):
+        return re.fullmatch(expected[3:], actual) if expected.startswith("re:") else expected == actual
+
+    if "stdout" in case:
+        expected = case["stdout"]
+        got = out[:len(expected)] if case.get("stdout_prefix_only") else out
+        if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
+            problems.append("standard output differs")
+    if "stdout_tail" in case:
+        expected = case["stdout_tail"]
+        got = out[-len(expected):]
+        if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
+            problems.append("the end of standard output differs")
+    for part in case.get("stderr", []):
+        if part not in err:
+            problems.append(f"standard error lacks: {part}")
+    for part in case.get("no_stderr", []):
+        if part in err:
+            problems.append(f"standard error has: {part}")
+    if run.returncode != case.get("exit", 0):
+        problems.append(f"exit code {run.returncode}, expected {case.get('exit', 0)}")
+    missing, unexpected = run.inspected
+    problems += [f"missing file {path}" for path in missing]
+    problems += [f"unexpected file {path}" for path in unexpected]
+    if problems:
+        print(f"case {name} failed: " + "; ".join(problems))
+        print("--- expected stdout ---")
+        print("\n".join(case.get("stdout", case.get("stdout_tail", []))))
+        print("--- stdout ---")
+        print("\n".join(out))
+        print("--- stderr ---")
+        print(err)
+        return 1
+    print(f"case {name} passed")
+    return 0
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--case")
-    parser.add_argument("--bin")
-    parser.add_argument("--wine-run")
     options = parser.parse_args()
     if options.list:
         print("\n".join(CASES))
         return 0
-    return run_case(options.case, CASES[options.case], options.bin, options.wine_run)
+    return run_case(options.case, CASES[options.case])
 
 
 if __name__ == "__main__":
