@@ -17,6 +17,9 @@ start_wineserver
 status=0
 ctest --preset windows || status=$?
 
+# Kestrova.dll does not depend on where the checkout lies: built again from a copy elsewhere.
+bash scripts/reproducible.sh windows || status=$?
+
 cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native || status=$?
