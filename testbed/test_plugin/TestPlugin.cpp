@@ -17,7 +17,8 @@
 //         so sink 2 never sees that one.
 //   TestPluginProbe WORD: prints the parameter's length and bytes; with "var:PATH" reads that
 //         variable of the last menu reported and prints its kind and value; "leakstring" and
-//         "leakvalue:PATH" keep a game string or a value without releasing it.
+//         "leakvalue:PATH" keep a game string or a value without releasing it; "thread" prints
+//         which thread it runs on, numbered from 1 in the order the plug-in first saw each.
 
 #include <windows.h>
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,19 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         ReadVariable(text.substr(4), false);
     } else if (text.rfind("leakvalue:", 0) == 0) {
         ReadVariable(text.substr(10), true);
+    } else if (text == "thread") {
+        static std::mutex lock;
+        static std::vector<DWORD> seen;
+        const std::lock_guard guard(lock);
+        const DWORD id = GetCurrentThreadId();
+        std::size_t number = 0;
+        while (number < seen.size() && seen[number] != id) {
+            ++number;
+        }
+        if (number == seen.size()) {
+            seen.push_back(id);
+        }
+        Say("thread %u", static_cast<unsigned>(number + 1));
     } else if (text == "leakstring") {
         auto* kept = new RE::GameString{};
         reinterpret_cast<game::signatures::MakeGameString>(Resolve(ids::MakeGameString))(kept, "kept", 0);
