@@ -47,7 +47,53 @@ Function OnLocal(Float amount)
 EndFunction
 """
 
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def usage_entries(out, section):
+    """(name, arguments) of each line of one section of the usage text ("options" or "commands")."""
+    entries, inside = [], False
+    for line in out:
+        if not line.startswith("  "):
+            inside = line.startswith(section)
+            continue
+        if inside:
+            words = re.split(r"\s{2,}", line.strip(), maxsplit=1)[0].split(" ")
+            entries.append((words[0], " ".join(words[1:])))
+    return entries
+
+
+def readme_entries(heading):
+    """(name, arguments) of the first column of the first table below a README heading."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    section = text[text.index(heading) + len(heading):]
+    entries = []
+    for line in section.split("\n"):
+        match = re.match(r"\| `([^`]+)` \|", line)
+        if match:
+            words = match.group(1).split(" ")
+            entries.append((words[0], " ".join(words[1:])))
+        elif entries and not line.startswith("|"):
+            break
+    return entries
+
+
+def usage_matches_readme(out, err):
+    """The usage text comes from the host's tables: the README's tables must name the same."""
+    problems = []
+    for section, heading in [("options", "### Command line"), ("commands", "### Scenario language")]:
+        usage, readme = usage_entries(out, section), readme_entries(heading)
+        if not usage:
+            problems.append(f"the usage text lists no {section}")
+        if usage != readme:
+            problems.append(f"README {heading!r} lists {readme}, the usage text {usage}")
+    return problems
+
+
 CASES = {
+    "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
+        args=["--help"], check=usage_matches_readme),
     "load_skips_plugins_without_record_or_for_other_versions": dict(
         scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS),
     "plugin_option_loads_only_that_plugin": dict(
@@ -234,6 +280,8 @@ def run_case(name, case):
             problems.append(f"standard error has: {part}")
     if run.returncode != case.get("exit", 0):
         problems.append(f"exit code {run.returncode}, expected {case.get('exit', 0)}")
+    if "check" in case:
+        problems.extend(case["check"](out, err))
     missing, unexpected = run.inspected
     problems += [f"missing file {path}" for path in missing]
     problems += [f"unexpected file {path}" for path in unexpected]
