@@ -184,6 +184,17 @@ CASES = {
                 "> CGF \"KestrovaReceiverScript.OnMissing\" 1",
                 "papyrus: KestrovaReceiverScript.OnMissing 1",
                 "papyrus: error: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
+    "receiver_script_with_a_byte_order_mark_and_crlf_is_read": dict(
+        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": b"\xef\xbb\xbf" + RECEIVER.replace("\n", "\r\n").encode()},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n",
+        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000",
+                "papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"]),
+    "receiver_script_that_is_not_papyrus_is_refused_with_its_line": dict(
+        args=["--receiver", "Receiver.psc"],
+        files={"Receiver.psc": "ScriptName KestrovaReceiverScript\n\nFunction OnCancel(Float a, Float b) Global\n"},
+        scenario="leaks\n", stdout=[],
+        stderr=["Receiver.psc:3: error: Function OnCancel has no EndFunction: expected EndFunction before the end "
+                "of the script"], exit=1),
     "store_build_writes_the_store_file_and_loads_no_stub": dict(
         args=["--store"], scenario="load\n", stdout=LOAD + [P + "listener: registered"],
         files_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin"],
@@ -207,8 +218,8 @@ def run_case(name, case, bin_dir, wine_run):
         for plugin in PLUGINS + case.get("plugins", []):
             shutil.copy(os.path.join(bin_dir, plugin), plugins)
         for file_name, text in case.get("files", {}).items():
-            with open(os.path.join(folder, file_name), "w", newline="\n") as f:
-                f.write(text)
+            with open(os.path.join(folder, file_name), "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode())
         args = list(case.get("args", []))
         if "scenario" in case:
             with open(os.path.join(folder, "s.txt"), "w", encoding="utf-8", newline="\n") as f:
