@@ -6,7 +6,8 @@ and compares what it prints.
   host_cases.py --case NAME --bin BUILD/bin --wine-run scripts/wine-run
 
 Expected standard output is the whole output, line by line; an entry starting with "re:" is a
-regular expression for that line. Expected standard error entries must each appear in it.
+regular expression for that line. Expected standard error entries must each appear in it ("re:": a
+regular expression that must match somewhere in it, ^ and $ at each line).
 """
 import argparse
 import os
@@ -22,6 +23,7 @@ LOAD = [P + "load: handle 1"] + [P + f"interface {i}: version {v}" for i, v in
                                  [(1, 1), (2, 1), (3, 2), (4, 1), (5, 2)]] + [P + "interface 6: null"]
 BOOTED = LOAD + [P + "listener: registered", P + "message 2 from SFSE",
                  P + "command TestPluginProbe installed at record 0x1190"]
+LOADED = "sfse: loaded TestPlugin.dll: Kestrova host test plug-in version 0.0.0.1"
 SKIPS = ["sfse: skipped TestPluginNoRecord.dll: it exports no SFSEPlugin_Version record",
          "sfse: skipped TestPluginOldGame.dll: it supports game version 1.9.67.0, not the running 1.9.71.0"]
 
@@ -50,10 +52,23 @@ EndFunction
 
 CASES = {
     "load_skips_plugins_without_record_or_for_other_versions": dict(
-        scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS),
+        scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS + [LOADED]),
     "plugin_option_loads_only_that_plugin": dict(
         args=["--plugin", r"Data\SFSE\Plugins\TestPlugin.dll"], scenario="load\n",
-        stdout=LOAD + [P + "listener: registered"], no_stderr=["skipped"]),
+        stdout=LOAD + [P + "listener: registered"], stderr=[LOADED], no_stderr=["skipped"]),
+    "boot_without_plugins_says_none_was_found": dict(
+        plugins=None, scenario="boot\n", stdout=[],
+        stderr=[r"re:^sfse: no plug-in found: the plug-in folder \S+\\Data\\SFSE\\Plugins holds no \.dll file\r?$"],
+        no_stderr=["sfse: loaded"]),
+    "boot_with_only_skipped_plugins_says_none_was_loaded": dict(
+        plugins=None, files={r"Data/SFSE/Plugins/TestPluginNoRecord.dll": "TestPluginNoRecord.dll"},
+        scenario="boot\n", stdout=[],
+        stderr=[SKIPS[0], r"re:^sfse: no plug-in loaded: each DLL in \S+ was skipped\r?$"]),
+    "a_file_that_is_not_a_dll_is_skipped_with_the_system_reason": dict(
+        files={r"Data/SFSE/Plugins/Notes.dll": "not a DLL\n"}, scenario="load\n",
+        stdout=LOAD + [P + "listener: registered"],
+        stderr=[LOADED, r"re:^sfse: skipped Notes\.dll: it cannot be loaded as a DLL: \w.*Notes\.dll.*$"],
+        no_stderr=["Unknown error", "%1"]),
     "no_messaging_answers_null": dict(
         args=["--no-messaging"], scenario="boot\n",
         stdout=[l if "interface 1:" not in l else P + "interface 1: null" for l in LOAD]),
@@ -215,9 +230,14 @@ def run_case(name, case, bin_dir, wine_run):
     try:
         plugins = os.path.join(folder, "Data", "SFSE", "Plugins")
         os.makedirs(plugins)
-        for plugin in PLUGINS + case.get("plugins", []):
+        # plugins=None: an empty plug-in folder; otherwise the test plug-ins and those named.
+        for plugin in [] if case.get("plugins", []) is None else PLUGINS + case.get("plugins", []):
             shutil.copy(os.path.join(bin_dir, plugin), plugins)
+        # files: name to text, bytes, or the name of a test plug-in to copy there.
         for file_name, text in case.get("files", {}).items():
+            if isinstance(text, str) and text in PLUGINS:
+                shutil.copy(os.path.join(bin_dir, text), os.path.join(folder, file_name))
+                continue
             with open(os.path.join(folder, file_name), "wb") as f:
                 f.write(text if isinstance(text, bytes) else text.encode())
         args = list(case.get("args", []))
@@ -247,7 +267,8 @@ def run_case(name, case, bin_dir, wine_run):
             if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
                 problems.append("the end of standard output differs")
         for part in case.get("stderr", []):
-            if part not in err:
+            found = re.search(part[3:], err, re.MULTILINE) if part.startswith("re:") else part in err
+            if not found:
                 problems.append(f"standard error lacks: {part}")
         for part in case.get("no_stderr", []):
             if part in err:
