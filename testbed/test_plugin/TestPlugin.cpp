@@ -18,7 +18,9 @@
 //   TestPluginProbe WORD: prints the parameter's length and bytes; with "var:PATH" reads that
 //         variable of the last menu reported and prints its kind and value; "leakstring" and
 //         "leakvalue:PATH" keep a game string or a value without releasing it; "thread" prints
-//         which thread it runs on, numbered from 1 in the order the plug-in first saw each.
+//         which thread it runs on, numbered from 1 in the order the plug-in first saw each;
+//         "menu" numbers the last menu reported among the distinct menu objects it was shown;
+//         "keeproot" keeps the last menu's movie root, "keptroot:PATH" reads through it later.
 
 #include <windows.h>
 
@@ -51,6 +53,7 @@ std::vector<REL::database::entry_t> g_table;
 std::uintptr_t g_base = 0;
 std::string g_tableError = "not loaded";
 RE::IMenu* g_lastMenu = nullptr;
+RE::Scaleform::GFx::ASMovieRootBase* g_keptRoot = nullptr;
 
 std::uintptr_t Resolve(std::uint64_t a_id)
 {
@@ -259,6 +262,24 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         ReadVariable(text.substr(4), false);
     } else if (text.rfind("leakvalue:", 0) == 0) {
         ReadVariable(text.substr(10), true);
+    } else if (text == "menu") {
+        static std::vector<RE::IMenu*> seen;
+        std::size_t number = 0;
+        while (number < seen.size() && seen[number] != g_lastMenu) {
+            ++number;
+        }
+        if (number == seen.size()) {
+            seen.push_back(g_lastMenu);
+        }
+        Say("menu object %u", static_cast<unsigned>(number + 1));
+    } else if (text == "keeproot") {
+        g_keptRoot = g_lastMenu && g_lastMenu->uiMovie ? g_lastMenu->uiMovie->asMovieRoot : nullptr;
+        Say("kept root %s", g_keptRoot ? "yes" : "no");
+    } else if (text.rfind("keptroot:", 0) == 0) {
+        RE::Scaleform::GFx::Value value;
+        Say("kept root var %s: %s", text.substr(9).c_str(),
+            g_keptRoot && g_keptRoot->GetVariable(&value, text.substr(9).c_str()) ? ValueText(value).c_str()
+                                                                                 : "not found");
     } else if (text == "thread") {
         static std::mutex lock;
         static std::vector<DWORD> seen;

@@ -317,6 +317,37 @@ TEST_F(WorldTest, MovieStatesTakeAwayTheMovieOrItsRoot)
     EXPECT_EQ(menu->uiMovie, nullptr);
 }
 
+// The game frees a closed menu's object; its next one has what was set on the menu.
+TEST_F(WorldTest, AClosedMenuGetsANewObjectWithWhatWasSetOnIt)
+{
+    world->SetVariable("PauseMenu", "root1.v", hostgame::MovieVariable::String("kept"));
+    world->ShowMenu("PauseMenu");
+    RE::IMenu* const first = world->Menu("PauseMenu");
+    world->ShowMenu("PauseMenu");  // already open: the same object
+    EXPECT_EQ(world->Menu("PauseMenu"), first);
+    world->HideMenu("PauseMenu");
+    world->SetMovieState("PauseMenu", hostgame::MovieState::kMovieWithoutRoot);
+    world->ShowMenu("PauseMenu");
+    RE::IMenu* const second = world->Menu("PauseMenu");
+    EXPECT_NE(second, first);
+    ASSERT_NE(second->uiMovie, nullptr);
+    EXPECT_EQ(second->uiMovie->asMovieRoot, nullptr);
+    world->SetMovieState("PauseMenu", hostgame::MovieState::kMovieWithRoot);
+    RE::Scaleform::GFx::Value value;
+    ASSERT_TRUE(second->uiMovie->asMovieRoot->GetVariable(&value, "root1.v"));
+    EXPECT_STREQ(value.payload.string, "kept");
+    EXPECT_STREQ(second->GetMenuName(), "PauseMenu");
+    value.Release();
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+
+    world = &hostgame::CreateWorld({.keepMenus = true});
+    RE::IMenu* const kept = world->Menu("PauseMenu");
+    world->ShowMenu("PauseMenu");
+    world->HideMenu("PauseMenu");
+    world->ShowMenu("PauseMenu");
+    EXPECT_EQ(world->Menu("PauseMenu"), kept);
+}
+
 TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
 {
     auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);

@@ -303,6 +303,36 @@ CASES = {
         stderr=["s.txt:2: error: end without together"], exit=2),
     "together_without_end_is_refused": dict(
         scenario="together 3\nleaks\n", stdout=[], stderr=["s.txt:1: error: together without end"], exit=2),
+    # The game frees a menu's object, movie and root after its closing event; what the scenario set
+    # on the menu comes back with its next object, and an open menu shown again keeps its object.
+    "a_menu_shown_again_after_closing_is_a_new_object_with_what_was_set_on_it": dict(
+        scenario="boot\nvar GalaxyStarMapMenu s string 30 LY\nnoroot PauseMenu\n"
+                 "show GalaxyStarMapMenu\nconsole TestPluginProbe menu\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\nhide GalaxyStarMapMenu\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\nconsole TestPluginProbe var:s\n"
+                 "show PauseMenu\nhide PauseMenu\nshow PauseMenu\nleaks\n",
+        stdout_tail=["> TestPluginProbe menu", P + "menu object 2", "> TestPluginProbe var:s", P + "var s: string '30 LY'",
+                     P + "menu callback: PauseMenu (movie yes, root no)",
+                     P + "menu sink 1: PauseMenu opening (open 1)", P + "menu sink 2: PauseMenu opening (open 1)",
+                     P + "menu sink 1: PauseMenu closing (open 1)", P + "menu sink 2: PauseMenu closing (open 1)",
+                     P + "menu callback: PauseMenu (movie yes, root no)",
+                     P + "menu sink 1: PauseMenu opening (open 1)", P + "menu sink 2: PauseMenu opening (open 1)",
+                     "leaks: game strings 0, GFx values 0, managed strings 0"],
+        check=lambda out, err: [] if [l for l in out if "menu object" in l] == [
+            P + "menu object 1", P + "menu object 1", P + "menu object 2"] else ["the menu objects differ"]),
+    "keep_menus_keeps_one_object_for_the_whole_run": dict(
+        args=["--keep-menus"],
+        scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\nconsole TestPluginProbe menu\n"
+                 "hide GalaxyStarMapMenu\nconsole TestPluginProbe var:s\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\n",
+        stdout_tail=["> TestPluginProbe menu", P + "menu object 1"],
+        check=lambda out, err: [] if P + "var s: string 'x'" in out else ["the kept menu lost its variable"]),
+    # A plug-in that uses a menu it kept past the close faults at once; the host names the menu
+    # and what was used, and ends with exit code 4 (on any thread).
+    "using_a_freed_menu_is_reported_and_ends_the_run": dict(
+        cases=[("console TestPluginProbe var:s", "its menu object"),
+               ("on script2 console TestPluginProbe var:s", "its menu object"),
+               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
     "scenario_from_standard_input_and_repeat": dict(
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
         stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),

@@ -589,7 +589,8 @@ int RunHost(const HostOptions& a_options)
         return kExitSetUpFailed;
     }
 
-    hostgame::World& world = hostgame::CreateWorld({a_options.noUi, a_options.noSetSubgraphToDebug});
+    hostgame::World& world = hostgame::CreateWorld(
+        {.noUi = a_options.noUi, .noSetSubgraphToDebug = a_options.noSetSubgraphToDebug, .keepMenus = a_options.keepMenus});
     if (!a_options.keepAddressLibrary) {
         const hostgame::AddressLibraryResult written = hostgame::WriteAddressLibrary(hostgame::DetectPlatform());
         if (!written.ok()) {

@@ -291,6 +291,8 @@ constexpr OptionSpec kOptions[] = {
     {"--no-ui", "", "the UI global holds null", &Switch<&HostOptions::noUi>},
     {"--no-SetSubgraphToDebug", "", "the command table lacks SetSubgraphToDebug",
      &Switch<&HostOptions::noSetSubgraphToDebug>},
+    {"--keep-menus", "", "menus keep their object for the whole run instead of being freed when closed",
+     &Switch<&HostOptions::keepMenus>},
     {"--help", "", "this text", &Switch<&HostOptions::help>, "-h"},
 };
 

@@ -93,6 +93,7 @@ struct HostOptions {
     std::optional<std::uint32_t> interfaceVersion;  // --interface-version N
     bool noUi = false;                              // --no-ui
     bool noSetSubgraphToDebug = false;              // --no-SetSubgraphToDebug
+    bool keepMenus = false;                         // --keep-menus
     bool help = false;                              // --help
     std::optional<std::string> scenario;            // a file, or "-" for standard input
 };
