@@ -254,6 +254,20 @@ void ReadVariable(const std::string& a_path, bool a_keep)
     }
 }
 
+// The number of a_value among the distinct values seen so far, from 1; a new one is added.
+template <class T>
+unsigned Ordinal(std::vector<T>& a_seen, T a_value)
+{
+    std::size_t number = 0;
+    while (number < a_seen.size() && a_seen[number] != a_value) {
+        ++number;
+    }
+    if (number == a_seen.size()) {
+        a_seen.push_back(a_value);
+    }
+    return static_cast<unsigned>(number + 1);
+}
+
 bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters* a_parsed, void*, void*, void*,
            void*, double*, std::uint32_t*)
 {
@@ -264,14 +278,7 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         ReadVariable(text.substr(10), true);
     } else if (text == "menu") {
         static std::vector<RE::IMenu*> seen;
-        std::size_t number = 0;
-        while (number < seen.size() && seen[number] != g_lastMenu) {
-            ++number;
-        }
-        if (number == seen.size()) {
-            seen.push_back(g_lastMenu);
-        }
-        Say("menu object %u", static_cast<unsigned>(number + 1));
+        Say("menu object %u", Ordinal(seen, g_lastMenu));
     } else if (text == "keeproot") {
         g_keptRoot = g_lastMenu && g_lastMenu->uiMovie ? g_lastMenu->uiMovie->asMovieRoot : nullptr;
         Say("kept root %s", g_keptRoot ? "yes" : "no");
@@ -284,15 +291,7 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         static std::mutex lock;
         static std::vector<DWORD> seen;
         const std::lock_guard guard(lock);
-        const DWORD id = GetCurrentThreadId();
-        std::size_t number = 0;
-        while (number < seen.size() && seen[number] != id) {
-            ++number;
-        }
-        if (number == seen.size()) {
-            seen.push_back(id);
-        }
-        Say("thread %u", static_cast<unsigned>(number + 1));
+        Say("thread %u", Ordinal(seen, GetCurrentThreadId()));
     } else if (text == "leakstring") {
         auto* kept = new RE::GameString{};
         reinterpret_cast<game::signatures::MakeGameString>(Resolve(ids::MakeGameString))(kept, "kept", 0);
