@@ -383,6 +383,28 @@ TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
     EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint).size(), 1u);
 }
 
+TEST_F(WorldTest, AReplacedConsoleObjectIsNoLongerTheConsole)
+{
+    auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
+    void** const global = Service<void**>(ids::ConsoleObject);
+    void* const first = *global;
+    void* const second = world->ReplaceConsoleObject();
+    EXPECT_EQ(*global, second);
+    EXPECT_NE(second, first);
+    run(first, "CGF \"A.B\" 1");
+    EXPECT_TRUE(world->PapyrusCalls().empty());
+    const auto complaints = world->RecordTexts(Record::Kind::kComplaint);
+    ASSERT_EQ(complaints.size(), 1u);
+    EXPECT_NE(complaints[0].find("is not the console object (it was, before the game replaced it)"), std::string::npos);
+    run(*global, "CGF \"A.B\" 2");
+    world->RunConsoleLine("CGF \"A.B\" 3");
+    ASSERT_EQ(world->PapyrusCalls().size(), 2u);
+    EXPECT_EQ(world->PapyrusCalls()[1].arguments, "3");
+
+    hostgame::CreateWorld({});  // a new world starts with the first console
+    EXPECT_EQ(*global, first);
+}
+
 TEST_F(WorldTest, PrintToConsoleFormatsItsArguments)
 {
     auto print = Service<signatures::PrintToConsole>(ids::PrintToConsole);

@@ -246,6 +246,9 @@ private:
         case Kind::kConsole:
             m_world.RunConsoleLine(a_command.text);
             return std::nullopt;
+        case Kind::kNewConsole:
+            m_world.ReplaceConsoleObject();
+            return std::nullopt;
         case Kind::kRepeat:
             return Repeat(a_command);
         case Kind::kTogether:

@@ -240,6 +240,8 @@ constexpr CommandSpec kCommands[] = {
     {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
     {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
     {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
+    {"newconsole", "", "the game replaces its console object; lines sent to the old one are refused",
+     &Bare<Kind::kNewConsole>},
     {"on", "THREAD COMMAND", "runs COMMAND on a game thread (main, interface, scriptN) and waits for it",
      &ParseOn},
     {"together", "N", "the lines up to end start at once, each on its thread, for N rounds; waits for all",

@@ -109,6 +109,7 @@ World::World(const WorldOptions& a_options) : m_state(std::make_unique<State>())
     m_state->menus.keepObjects = a_options.keepMenus;
     detail::InstallFreedUseHandler(kFreedMenuExitCode);
     detail::ResetCommandTable(a_options);
+    detail::ResetConsoleObject();
     detail::g_uiGlobal = a_options.noUi ? nullptr : detail::UiObject();
     msabi::SetBrokenCallHandler(&OnBrokenCall);
 }
@@ -244,6 +245,11 @@ void World::RunConsoleLine(std::string_view a_line)
 {
     const std::string line(a_line);
     detail::ExecuteConsoleCommandService(detail::ConsoleObject(), line.c_str());
+}
+
+void* World::ReplaceConsoleObject()
+{
+    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return detail::ReplaceConsoleObject(a_inside); });
 }
 
 std::span<const RE::Script::SCRIPT_FUNCTION> World::CommandTable() const noexcept

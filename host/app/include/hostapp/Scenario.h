@@ -34,6 +34,7 @@ struct Command {
         kNoRoot,   // noroot MENU
         kTogether, // together N: the lines up to end run at once, each on its thread, N rounds
         kEnd,      // end: closes a together block
+        kNewConsole,  // newconsole: the game replaces its console object
     };
     Kind kind = Kind::kLeaks;
     std::uint32_t number = 0;  // kMessage: the type; kRepeat: the count

@@ -185,6 +185,11 @@ public:
     // execution function, on the console object. Recorded as a kConsoleLine first.
     void RunConsoleLine(std::string_view a_line);
 
+    // The game replaces its console object, as it may while it runs: the console global holds a
+    // new object from now on, and a line sent to an earlier one is refused with a complaint. A
+    // plug-in that reads the global anew at each call goes on working. Returns the new object.
+    void* ReplaceConsoleObject();
+
     // The command table as the plug-in sees it (records back to back, numbers ascending, the
     // last one numbered 0x1245). The plug-in may have rewritten entries.
     [[nodiscard]] std::span<const RE::Script::SCRIPT_FUNCTION> CommandTable() const noexcept;
