@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "bridge/ConsoleCall.h"
-#include "bridge/detail/CallbackGuard.h"
+#include "diag/CallbackGuard.h"
 #include "starmap/FuelReadout.h"
 
 namespace kestrova::detail {
 
 void ForwardStarMapEvent(const char* a_papyrusFunction, const std::atomic<bool>& a_setting) noexcept
 {
-    GuardCallback(a_papyrusFunction, [&] {
+    diag::GuardCallback(a_papyrusFunction, [&] {
         const bool enabled = a_setting.load();
         std::string payload = GetFuelMeterString();
         PapyrusCallbackEx(a_papyrusFunction, std::move(payload), enabled);

@@ -6,7 +6,7 @@
 #include "SFSE/API.h"
 #include "bridge/FuelRequest.h"
 #include "bridge/StarMapSinks.h"
-#include "bridge/detail/CallbackGuard.h"
+#include "diag/CallbackGuard.h"
 #include "diag/Log.h"
 #include "game/Services.h"
 #include "settings/SaveLoadSink.h"
@@ -88,6 +88,8 @@ void RegisterEventSinks()
     if (RE::UI* ui = game::GameUI()) {
         game::RegisterEventSink(ui->GetMenuOpenCloseEventSource(),
                                 KestrovaMenuOpenCloseEventClass::GetSingleton());
+        // From now on a held star map menu is let go of when it closes.
+        SetMenuOpenCloseSinkRegistered(true);
     } else {
         diag::error("HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass not registered.");
     }
@@ -97,7 +99,7 @@ void RegisterEventSinks()
 
 bool LoadPlugin(const SFSE::LoadInterface* a_sfse) noexcept
 {
-    detail::GuardCallback("SFSEPlugin_Load", [a_sfse] {
+    diag::GuardCallback("SFSEPlugin_Load", [a_sfse] {
         SFSE::Init(a_sfse);
 
         if (const SFSE::MessagingInterface* messaging = SFSE::GetMessagingInterface()) {
@@ -122,7 +124,7 @@ void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* a_message) noexcept
     if (a_message == nullptr || a_message->type != SFSE::MessagingInterface::kPostDataLoad) {
         return;
     }
-    detail::GuardCallback("HandleOnPostDataLoad", [] {
+    diag::GuardCallback("HandleOnPostDataLoad", [] {
         diag::info("HandleOnPostDataLoad_kPostDataLoad");
         MakeSureSettingsFileExists();
         RegisterEventSinks();
