@@ -145,6 +145,14 @@ TEST(ScenarioLine, ReadsCommands)
     EXPECT_EQ(var.value.text, "  75 %");  // only the one blank after the kind is a separator
     EXPECT_EQ(command("var M p string").value.text, "");
 
+    EXPECT_EQ(command("on interface event StarMapMenu_OnCancel").thread, "interface");
+    EXPECT_EQ(command("on script console x").thread, "script1");
+    EXPECT_EQ(command("on script16 console x").thread, "script16");
+    EXPECT_EQ(command("on main leaks").kind, Kind::kLeaks);
+    EXPECT_EQ(command("leaks").thread, "");
+    EXPECT_EQ(command("repeat 2 on script2 console x").repeated->thread, "script2");
+    EXPECT_EQ(command("together 1000").number, 1000u);
+
     const auto repeat = command("repeat 3 console x");
     ASSERT_TRUE(repeat.repeated);
     EXPECT_EQ(repeat.number, 3u);
@@ -162,7 +170,9 @@ TEST(ScenarioLine, ReportsUnknownAndMalformed)
     for (const char* bad : {"bogus", "Boot", "load now", "memory now", "sinks now", "Sinks", "sink", "message", "message -1", "message 4294967296",
                             "show", "show A B", "unset M", "var M p", "var M p text x",
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
-                            "repeat 2", "repeat 2 bogus", "event"}) {
+                            "repeat 2", "repeat 2 bogus", "event", "repeat 2 together 3", "together", "together 0",
+                            "end now", "on", "on script0 leaks", "on script17 leaks", "on main", "on main together 2",
+                            "on script01 leaks", "on Main leaks"}) {
         const auto parsed = hostapp::ParseScenarioLine(bad);
         EXPECT_FALSE(parsed.command) << bad;
         EXPECT_NE(parsed.error, "") << bad;
@@ -184,6 +194,38 @@ TEST(HostOptions, ReadsSwitchesAndRefusesUnknownOnes)
          std::vector<std::vector<std::string>>{{"--bogus"}, {"--plugin"}, {"--interface-version", "x"}, {"a", "b"}}) {
         EXPECT_FALSE(hostapp::ParseHostOptions(bad).options) << bad.front();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The tables are the one home of each command and option: the parser finds each by its own
+// name, and an option that takes a value refuses to go without it.
+TEST(HostTables, EveryCommandAndOptionIsReadByItsOwnRow)
+{
+    for (const hostapp::CommandSpec& spec : hostapp::CommandTable()) {
+        SCOPED_TRACE(std::string(spec.name));
+        EXPECT_EQ(hostapp::FindCommand(spec.name), &spec);
+        const auto parsed = hostapp::ParseScenarioLine(std::string(spec.name) + " \x01");
+        EXPECT_EQ(parsed.error.find("unknown command"), std::string::npos) << parsed.error;
+        EXPECT_NE(hostapp::UsageText().find("\n  " + std::string(spec.name) +
+                                            (spec.arguments.empty() ? "" : " " + std::string(spec.arguments)) + " "),
+                  std::string_view::npos);
+    }
+    for (const hostapp::OptionSpec& spec : hostapp::OptionTable()) {
+        SCOPED_TRACE(std::string(spec.name));
+        EXPECT_EQ(hostapp::FindOption(spec.name), &spec);
+        const auto alone = hostapp::ParseHostOptions({std::string(spec.name)});
+        if (spec.argument.empty()) {
+            EXPECT_TRUE(alone.options) << alone.error;
+        } else {
+            EXPECT_FALSE(alone.options);
+            EXPECT_EQ(alone.error.rfind(std::string(spec.name) + " ", 0), 0u) << alone.error;
+        }
+    }
+    EXPECT_EQ(hostapp::FindOption("-h"), hostapp::FindOption("--help"));
+    EXPECT_EQ(hostapp::FindCommand("Load"), nullptr);
 }
 
 }  // namespace

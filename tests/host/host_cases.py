@@ -6,11 +6,13 @@ and compares what it prints.
   host_cases.py --case NAME      (in the environment ctest sets: see tests/support/hostrun.py)
 
 Expected standard output is the whole output, line by line; an entry starting with "re:" is a
-regular expression for that line. Expected standard error entries must each appear in it.
+regular expression for that line. Expected standard error entries must each appear in it ("re:": a
+regular expression that must match somewhere in it, ^ and $ at each line).
 """
 import argparse
 import os
 import re
+import shutil
 import sys
 
 from hostrun import run_host
@@ -21,6 +23,7 @@ LOAD = [P + "load: handle 1"] + [P + f"interface {i}: version {v}" for i, v in
                                  [(1, 1), (2, 1), (3, 2), (4, 1), (5, 2)]] + [P + "interface 6: null"]
 BOOTED = LOAD + [P + "listener: registered", P + "message 2 from SFSE",
                  P + "command TestPluginProbe installed at record 0x1190"]
+LOADED = "sfse: loaded TestPlugin.dll: Kestrova host test plug-in version 0.0.0.1"
 SKIPS = ["sfse: skipped TestPluginNoRecord.dll: it exports no SFSEPlugin_Version record",
          "sfse: skipped TestPluginOldGame.dll: it supports game version 1.9.67.0, not the running 1.9.71.0"]
 
@@ -47,12 +50,71 @@ Function OnLocal(Float amount)
 EndFunction
 """
 
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def usage_entries(out, section):
+    """(name, arguments) of each line of one section of the usage text ("options" or "commands")."""
+    entries, inside = [], False
+    for line in out:
+        if not line.startswith("  "):
+            inside = line.startswith(section)
+            continue
+        if inside:
+            words = re.split(r"\s{2,}", line.strip(), maxsplit=1)[0].split(" ")
+            entries.append((words[0], " ".join(words[1:])))
+    return entries
+
+
+def readme_entries(heading):
+    """(name, arguments) of the first column of the first table below a README heading."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    section = text[text.index(heading) + len(heading):]
+    entries = []
+    for line in section.split("\n"):
+        match = re.match(r"\| `([^`]+)` \|", line)
+        if match:
+            words = match.group(1).split(" ")
+            entries.append((words[0], " ".join(words[1:])))
+        elif entries and not line.startswith("|"):
+            break
+    return entries
+
+
+def usage_matches_readme(out, err):
+    """The usage text comes from the host's tables: the README's tables must name the same."""
+    problems = []
+    for section, heading in [("options", "### Command line"), ("commands", "### Scenario language")]:
+        usage, readme = usage_entries(out, section), readme_entries(heading)
+        if not usage:
+            problems.append(f"the usage text lists no {section}")
+        if usage != readme:
+            problems.append(f"README {heading!r} lists {readme}, the usage text {usage}")
+    return problems
+
+
 CASES = {
+    "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
+        args=["--help"], check=usage_matches_readme),
     "load_skips_plugins_without_record_or_for_other_versions": dict(
-        scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS),
+        scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS + [LOADED]),
     "plugin_option_loads_only_that_plugin": dict(
         args=["--plugin", r"Data\SFSE\Plugins\TestPlugin.dll"], scenario="load\n",
-        stdout=LOAD + [P + "listener: registered"], no_stderr=["skipped"]),
+        stdout=LOAD + [P + "listener: registered"], stderr=[LOADED], no_stderr=["skipped"]),
+    "boot_without_plugins_says_none_was_found": dict(
+        plugins=None, scenario="boot\n", stdout=[],
+        stderr=[r"re:^sfse: no plug-in found: the plug-in folder \S+\\Data\\SFSE\\Plugins holds no \.dll file\r?$"],
+        no_stderr=["sfse: loaded"]),
+    "boot_with_only_skipped_plugins_says_none_was_loaded": dict(
+        plugins=None, files={r"Data/SFSE/Plugins/TestPluginNoRecord.dll": "TestPluginNoRecord.dll"},
+        scenario="boot\n", stdout=[],
+        stderr=[SKIPS[0], r"re:^sfse: no plug-in loaded: each DLL in \S+ was skipped\r?$"]),
+    "a_file_that_is_not_a_dll_is_skipped_with_the_system_reason": dict(
+        files={r"Data/SFSE/Plugins/Notes.dll": "not a DLL\n"}, scenario="load\n",
+        stdout=LOAD + [P + "listener: registered"],
+        stderr=[LOADED, r"re:^sfse: skipped Notes\.dll: it cannot be loaded as a DLL: \w.*Notes\.dll.*$"],
+        no_stderr=["Unknown error", "%1"]),
     "no_messaging_answers_null": dict(
         args=["--no-messaging"], scenario="boot\n",
         stdout=[l if "interface 1:" not in l else P + "interface 1: null" for l in LOAD]),
@@ -183,6 +245,17 @@ CASES = {
                 "> CGF \"KestrovaReceiverScript.OnMissing\" 1",
                 "papyrus: KestrovaReceiverScript.OnMissing 1",
                 "papyrus: error: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
+    "receiver_script_with_a_byte_order_mark_and_crlf_is_read": dict(
+        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": b"\xef\xbb\xbf" + RECEIVER.replace("\n", "\r\n").encode()},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n",
+        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000",
+                "papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"]),
+    "receiver_script_that_is_not_papyrus_is_refused_with_its_line": dict(
+        args=["--receiver", "Receiver.psc"],
+        files={"Receiver.psc": "ScriptName KestrovaReceiverScript\n\nFunction OnCancel(Float a, Float b) Global\n"},
+        scenario="leaks\n", stdout=[],
+        stderr=["Receiver.psc:3: error: Function OnCancel has no EndFunction: expected EndFunction before the end "
+                "of the script"], exit=1),
     "store_build_writes_the_store_file_and_loads_no_stub": dict(
         args=["--store"], scenario="load\n", stdout=LOAD + [P + "listener: registered"],
         files_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0-1.bin"],
@@ -192,6 +265,74 @@ CASES = {
         stdout=["test-plugin: address library: cannot open Data\\SFSE\\Plugins\\versionlib-1-9-71-0.bin",
                 "test-plugin: load: handle 1"],
         stdout_prefix_only=True, absent_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0.bin"]),
+    "on_runs_a_command_on_its_own_game_thread_and_waits_for_it": dict(
+        scenario="boot\n" + "".join(f"{prefix}console TestPluginProbe thread\n" for prefix in
+                                     ["", "on interface ", "on script ", "on script2 ", "on interface ", "on main ",
+                                      "on script1 ", "repeat 2 on script2 "]) + "leaks\n",
+        stdout_tail=["> TestPluginProbe thread", P + "thread 1"] + [
+            line for number in [2, 3, 4, 2, 1, 3] for line in ["> TestPluginProbe thread", P + f"thread {number}"]]
+        + [r"re:repeat: 2 runs in [0-9.]+ ms \([0-9.]+ us each\)",  # quiet on script2 too
+           "leaks: game strings 0, GFx values 0, managed strings 0"]),
+    # Three threads at once, each keeping a game string per round: the world counts every one.
+    "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
+        scenario="boot\ntogether 200\n"
+                 "on interface console TestPluginProbe leakstring\n"
+                 "on script1 console TestPluginProbe leakstring\n"
+                 "console TestPluginProbe leakstring\n"
+                 "on script1 console CGF \"A.B\" 1\n"
+                 "end\nleaks\n",
+        check=lambda out, err: [] if (
+            out[-2:] == ["leaks: game strings 600, GFx values 0, managed strings 0"] * 2  # asked, and at exit
+            and re.fullmatch(r"together: 200 rounds on 3 threads in [0-9.]+ ms", out[-3])
+            and out.count(P + "kept a game string") == 600 and out.count("papyrus: A.B 1") == 200
+            and out.count("> TestPluginProbe leakstring") == 600) else ["the counts differ"],
+        exit=0),
+    "together_reports_the_failing_line_and_malformed_blocks": dict(
+        scenario="together 2\nleaks\non script1 event Nothing\nend\nleaks\n",
+        check=lambda out, err: [] if len(out) <= 2 else ["the scenario went on after the failure"],
+        stderr=["s.txt:3: error: event: unknown event \"Nothing\""], exit=2),
+    "together_blocks_hold_no_block_and_are_not_repeated": dict(
+        scenario="together 2\ntogether 3\n", stdout=[],
+        stderr=["s.txt:2: error: together: a block cannot hold another"], exit=2),
+    "malformed_thread_commands_are_refused": dict(
+        scenario="on gui leaks\n", stdout=[],
+        stderr=["s.txt:1: error: on takes a game thread (main, interface, script, script1 ... script16), not \"gui\""],
+        exit=2),
+    "end_without_together_is_refused": dict(
+        scenario="leaks\nend\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["s.txt:2: error: end without together"], exit=2),
+    "together_without_end_is_refused": dict(
+        scenario="together 3\nleaks\n", stdout=[], stderr=["s.txt:1: error: together without end"], exit=2),
+    # The game frees a menu's object, movie and root after its closing event; what the scenario set
+    # on the menu comes back with its next object, and an open menu shown again keeps its object.
+    "a_menu_shown_again_after_closing_is_a_new_object_with_what_was_set_on_it": dict(
+        scenario="boot\nvar GalaxyStarMapMenu s string 30 LY\nnoroot PauseMenu\n"
+                 "show GalaxyStarMapMenu\nconsole TestPluginProbe menu\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\nhide GalaxyStarMapMenu\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\nconsole TestPluginProbe var:s\n"
+                 "show PauseMenu\nhide PauseMenu\nshow PauseMenu\nleaks\n",
+        stdout_tail=["> TestPluginProbe menu", P + "menu object 2", "> TestPluginProbe var:s", P + "var s: string '30 LY'",
+                     P + "menu callback: PauseMenu (movie yes, root no)",
+                     P + "menu sink 1: PauseMenu opening (open 1)", P + "menu sink 2: PauseMenu opening (open 1)",
+                     P + "menu sink 1: PauseMenu closing (open 1)", P + "menu sink 2: PauseMenu closing (open 1)",
+                     P + "menu callback: PauseMenu (movie yes, root no)",
+                     P + "menu sink 1: PauseMenu opening (open 1)", P + "menu sink 2: PauseMenu opening (open 1)",
+                     "leaks: game strings 0, GFx values 0, managed strings 0"],
+        check=lambda out, err: [] if [l for l in out if "menu object" in l] == [
+            P + "menu object 1", P + "menu object 1", P + "menu object 2"] else ["the menu objects differ"]),
+    "keep_menus_keeps_one_object_for_the_whole_run": dict(
+        args=["--keep-menus"],
+        scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\nconsole TestPluginProbe menu\n"
+                 "hide GalaxyStarMapMenu\nconsole TestPluginProbe var:s\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\n",
+        stdout_tail=["> TestPluginProbe menu", P + "menu object 1"],
+        check=lambda out, err: [] if P + "var s: string 'x'" in out else ["the kept menu lost its variable"]),
+    # A plug-in that uses a menu it kept past the close faults at once; the host names the menu
+    # and what was used, and ends with exit code 4 (on any thread).
+    "using_a_freed_menu_is_reported_and_ends_the_run": dict(
+        cases=[("console TestPluginProbe var:s", "its menu object"),
+               ("on script2 console TestPluginProbe var:s", "its menu object"),
+               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
     "scenario_from_standard_input_and_repeat": dict(
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
         stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),
@@ -203,10 +344,22 @@ def run_case(name, case):
         return ([path for path in case.get("files_after", []) if not os.path.exists(folder / path)],
                 [path for path in case.get("absent_after", []) if os.path.exists(folder / path)])
 
+    # files: name to text, bytes, or the name of a test plug-in to copy there.
+    copies = {name: text for name, text in case.get("files", {}).items()
+              if isinstance(text, str) and text in PLUGINS}
+    files = {name: text if isinstance(text, bytes) else text.encode()
+             for name, text in case.get("files", {}).items() if name not in copies}
+
+    def prepare(folder):
+        for name, plugin in copies.items():
+            shutil.copy(os.path.join(os.environ["KESTROVA_BIN"], plugin), folder / name)
+
     run = run_host(case.get("scenario"), options=case.get("args", []),
-                   files={file_name: text.encode() for file_name, text in case.get("files", {}).items()},
-                   plugins=PLUGINS + case.get("plugins", []), stdin=case.get("stdin", "").encode(),
-                   scenario_name="s.txt", inspect=inspect, timeout=100)
+                   files=files, prepare=prepare,
+                   # plugins=None: an empty plug-in folder; otherwise the test plug-ins and those named.
+                   plugins=[] if case.get("plugins", []) is None else PLUGINS + case.get("plugins", []),
+                   stdin=case.get("stdin", "").encode(), scenario_name="s.txt", inspect=inspect,
+                   timeout=100)
     out = run.raw_stdout.decode("utf-8", "replace").split("\n")
     if out and out[-1] == "":
         out.pop()
@@ -227,13 +380,16 @@ def run_case(name, case):
         if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
             problems.append("the end of standard output differs")
     for part in case.get("stderr", []):
-        if part not in err:
+        found = re.search(part[3:], err, re.MULTILINE) if part.startswith("re:") else part in err
+        if not found:
             problems.append(f"standard error lacks: {part}")
     for part in case.get("no_stderr", []):
         if part in err:
             problems.append(f"standard error has: {part}")
     if run.returncode != case.get("exit", 0):
         problems.append(f"exit code {run.returncode}, expected {case.get('exit', 0)}")
+    if "check" in case:
+        problems.extend(case["check"](out, err))
     missing, unexpected = run.inspected
     problems += [f"missing file {path}" for path in missing]
     problems += [f"unexpected file {path}" for path in unexpected]

@@ -6,12 +6,26 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "RE/Script.h"
 #include "hostgame/World.h"
 
 namespace hostgame::detail {
+
+class Inside;
+
+// The console's part of a world: the runs of the game's own handlers, and the commands running
+// now, each with the thread it runs on (a handler asks which command it is running for).
+struct ConsoleState {
+    struct Running {
+        std::thread::id thread;
+        const RE::Script::SCRIPT_FUNCTION* command;
+    };
+    std::vector<CommandRun> commandRuns;
+    std::vector<Running> running;
+};
 
 // Fills the command table afresh: 0x1000 up to the closing record 0x1245, "SetSubgraphToDebug"
 // at 0x1190 unless a_options removes it, every record with the game's own handler.
@@ -22,15 +36,22 @@ void ResetCommandTable(const WorldOptions& a_options);
 // Command table records whose handler is no longer the game's own.
 [[nodiscard]] std::size_t CountTakenOverCommands() noexcept;
 
-// The console object, as its global holds it.
+// The console object, as its global holds it now.
 [[nodiscard]] void* ConsoleObject() noexcept;
+
+// The game replaces its console object while it runs: the global holds a new object from now on,
+// and lines sent to the old one are refused. Returns the new object. Inside the door.
+void* ReplaceConsoleObject(Inside& a_inside);
+
+// A new world starts with the first console object.
+void ResetConsoleObject() noexcept;
 
 // ExecuteConsoleCommand: runs a_line on a_console, which must be the console object.
 void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept;
 
 // Runs a_line as typed: a CGF line calls its Papyrus function, any other line runs the command
-// table record of its name with the line's parameter.
-void RunConsoleLine(World::State& a_state, const char* a_line);
+// table record of its name with the line's parameter (outside the lock: it may be a plug-in's).
+void RunConsoleLine(Inside& a_inside, const char* a_line);
 
 // The console services a plug-in reaches by identifier.
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services);

@@ -1,10 +1,14 @@
 #include "Menus.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
+#include "Door.h"
+#include "GuardedPages.h"
 #include "EventSources.h"
-#include "WorldState.h"
+#include "Recording.h"
+#include "Values.h"
 
 namespace hostgame::detail {
 namespace {
@@ -15,13 +19,14 @@ using RE::Scaleform::GFx::Value;
 
 void* MenuScalarDeletingDestructor(MenuObject* a_self, std::uint32_t) noexcept
 {
-    if (World::State* state = CurrentState()) {
-        state->Complain("IMenu: a plug-in called the scalar deleting destructor of the menu \"" +
-                        a_self->menu->Name() + "\"; the game destroys its menus itself");
-    }
+    Door("IMenu::ScalarDeletingDestructor called", [&](Inside& a_inside) {
+        a_inside.Complain("IMenu: a plug-in called the scalar deleting destructor of the menu \"" +
+                          a_self->menu->Name() + "\"; the game destroys its menus itself");
+    });
     return a_self;
 }
 
+// A menu's name never changes: it is read without the door's lock.
 const char* MenuGetMenuName(const MenuObject* a_self) noexcept { return a_self->menu->Name().c_str(); }
 
 const msabi::Vtable<2>& MenuVtable()
@@ -35,25 +40,17 @@ const msabi::Vtable<2>& MenuVtable()
 
 void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexcept
 {
-    if (World::State* state = CurrentState()) {
-        state->Complain("ASMovieRootBase: a plug-in called the scalar deleting destructor of the "
-                        "movie root of \"" + a_self->menu->Name() + "\"");
-    }
+    Door("ASMovieRootBase::ScalarDeletingDestructor called", [&](Inside& a_inside) {
+        a_inside.Complain("ASMovieRootBase: a plug-in called the scalar deleting destructor of the "
+                          "movie root of \"" + a_self->menu->Name() + "\"");
+    });
     return a_self;
 }
 
 bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("GetMovieVariable called");
-        return false;
-    }
-    try {
-        return a_self->menu->GetVariable(*state, a_value, a_path);
-    } catch (...) {
-        return false;
-    }
+    return Door("GetMovieVariable called", false,
+                [&](Inside& a_inside) { return a_self->menu->GetVariable(a_inside, a_value, a_path); });
 }
 
 const msabi::Vtable<2>& RootVtable()
@@ -69,32 +66,24 @@ struct ValueOwnerObject {
     const msabi::Slot* vtable;
 };
 
-void ForgetOutstandingValue(World::State& a_state, const Value* a_value)
+void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
 {
-    const auto found = a_state.outstandingValues.find(a_value);
-    if (found == a_state.outstandingValues.end()) {
-        a_state.Complain("ReleaseValue: " + Hex(a_value) + " is no value the movie handed out");
+    ValueLedger& values = a_inside.Values();
+    const auto found = values.outstanding.find(a_value);
+    if (found == values.outstanding.end()) {
+        a_inside.Complain("ReleaseValue: " + Hex(a_value) + " is no value the movie handed out");
         return;
     }
     if (found->second) {
-        --a_state.counters.managedStrings;
+        --values.counters.managedStrings;
     }
-    --a_state.counters.gfxValues;
-    a_state.outstandingValues.erase(found);
+    --values.counters.gfxValues;
+    values.outstanding.erase(found);
 }
 
 void OwnerReleaseValue(ValueOwnerObject*, Value* a_value) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("a GFx value was released");
-        return;
-    }
-    try {
-        ForgetOutstandingValue(*state, a_value);
-    } catch (...) {
-        std::fputs("game: error: ReleaseValue failed\n", stderr);
-    }
+    Door("a GFx value was released", [&](Inside& a_inside) { ForgetOutstandingValue(a_inside, a_value); });
 }
 
 const msabi::Vtable<1>& ValueOwnerVtable()
@@ -116,25 +105,77 @@ RE::Scaleform::GFx::ObjectInterface* ValueOwnerInterface()
 
 }  // namespace
 
-HostMenu::HostMenu(std::string a_name)
-    : m_object{MenuVtable().Pointer(), nullptr, this}, m_root{RootVtable().Pointer(), this},
-      m_name(std::move(a_name))
+namespace {
+
+// Names the part of a freed menu a fault fell in.
+std::string FreedMenuPart(std::size_t a_offset)
 {
-    SetMovieState(MovieState::kMovieWithRoot);
+    if (a_offset < offsetof(MenuIncarnation, movie)) {
+        return a_offset == offsetof(MenuObject, vtable) ? "its menu object (the vtable pointer)"
+                                                        : "its menu object";
+    }
+    if (a_offset < offsetof(MenuIncarnation, root)) {
+        return "its movie";
+    }
+    if (a_offset < offsetof(MenuIncarnation, objectStandIn)) {
+        return a_offset == offsetof(MenuIncarnation, root) ? "its movie root (the vtable pointer)" : "its movie root";
+    }
+    if (a_offset < sizeof(MenuIncarnation)) {
+        return "an object value of its movie";
+    }
+    return "its memory";
+}
+
+}  // namespace
+
+HostMenu::HostMenu(std::string a_name, bool a_keepObjects) : m_name(std::move(a_name)), m_keepObjects(a_keepObjects) {}
+
+RE::IMenu* HostMenu::GameObject()
+{
+    if (!m_live) {
+        m_live = static_cast<MenuIncarnation*>(AllocateGuarded(sizeof(MenuIncarnation)));
+        m_live->object = MenuObject{MenuVtable().Pointer(), nullptr, this};
+        m_live->root = MovieRootObject{RootVtable().Pointer(), this};
+        m_live->objectStandIn = 0;
+        ApplyMovieState();
+    }
+    return reinterpret_cast<RE::IMenu*>(&m_live->object);
 }
 
 void HostMenu::SetMovieState(MovieState a_state) noexcept
 {
-    m_movie.asMovieRoot = a_state == MovieState::kMovieWithRoot
-                              ? reinterpret_cast<RE::Scaleform::GFx::ASMovieRootBase*>(&m_root)
-                              : nullptr;
-    m_object.uiMovie = a_state == MovieState::kNoMovie ? nullptr : &m_movie;
+    m_movieState = a_state;
+    ApplyMovieState();
 }
 
-bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_path)
+void HostMenu::ApplyMovieState() noexcept
+{
+    if (!m_live) {
+        return;
+    }
+    m_live->movie.asMovieRoot = m_movieState == MovieState::kMovieWithRoot
+                                    ? reinterpret_cast<RE::Scaleform::GFx::ASMovieRootBase*>(&m_live->root)
+                                    : nullptr;
+    m_live->object.uiMovie = m_movieState == MovieState::kNoMovie ? nullptr : &m_live->movie;
+}
+
+void HostMenu::FreeObject() noexcept
+{
+    if (m_keepObjects || !m_live) {
+        return;
+    }
+    MenuIncarnation* freed = std::exchange(m_live, nullptr);
+    try {
+        FreeGuarded(freed, sizeof(MenuIncarnation), "the menu \"" + m_name + "\"", &FreedMenuPart);
+    } catch (...) {
+        // No memory to note it down: the block stays as it was, alive, and is never used again.
+    }
+}
+
+bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
 {
     if (!a_value || !a_path) {
-        a_state.Complain("GetMovieVariable: null value holder or path");
+        a_inside.Complain("GetMovieVariable: null value holder or path");
         return false;
     }
     const auto found = variables.find(std::string_view(a_path));
@@ -142,10 +183,10 @@ bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_
         return false;
     }
     if (a_value->objectInterface || a_value->type != 0) {
-        a_state.Complain("GetMovieVariable: the value holder was not undefined; its old content "
-                         "is released first");
+        a_inside.Complain("GetMovieVariable: the value holder was not undefined; its old content "
+                          "is released first");
         if (a_value->objectInterface == ValueOwnerInterface()) {
-            ForgetOutstandingValue(a_state, a_value);
+            ForgetOutstandingValue(a_inside, a_value);
         }
         a_value->objectInterface = nullptr;
         a_value->type = 0;
@@ -192,7 +233,8 @@ bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_
         break;
     case VariableKind::kObject:
         a_value->type = static_cast<std::uint32_t>(Value::Kind::kObject);
-        a_value->payload.object = &objectStandIn;
+        static_cast<void>(GameObject());  // the movie being read is the live one
+        a_value->payload.object = &m_live->objectStandIn;
         break;
     case VariableKind::kUndefined:
         a_value->type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
@@ -200,35 +242,39 @@ bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_
         break;
     }
     const bool isManaged = managed != nullptr;
-    a_state.outstandingValues[a_value] = std::move(managed);
+    ValueLedger& values = a_inside.Values();
+    values.outstanding[a_value] = std::move(managed);
     a_value->objectInterface = ValueOwnerInterface();
-    ++a_state.counters.gfxValues;
+    ++values.counters.gfxValues;
     if (isManaged) {
-        ++a_state.counters.managedStrings;
+        ++values.counters.managedStrings;
     }
     return true;
 }
 
+HostMenu& MenuState::Named(std::string_view a_name)
+{
+    auto found = menus.find(a_name);
+    if (found == menus.end()) {
+        found = menus.emplace(std::string(a_name), std::make_unique<HostMenu>(std::string(a_name), keepObjects)).first;
+    }
+    return *found->second;
+}
+
 std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("QueryMenuOpen called");
-        return 0;
-    }
-    try {
+    return Door("QueryMenuOpen called", std::uint8_t{0}, [&](Inside& a_inside) -> std::uint8_t {
         if (a_ui != UiObject()) {
-            state->Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
+            a_inside.Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
             return 0;
         }
         if (!a_menuName || !a_menuName->data) {
             return 0;
         }
-        const auto found = state->menus.find(std::string_view(a_menuName->data));
-        return found != state->menus.end() && found->second->open ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+        const auto& menus = a_inside.Menus().menus;
+        const auto found = menus.find(std::string_view(a_menuName->data));
+        return found != menus.end() && found->second->open ? 1 : 0;
+    });
 }
 
 }  // namespace hostgame::detail

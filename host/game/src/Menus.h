@@ -5,10 +5,12 @@
 // (ObjectInterface: the vtable).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MsObjectModel.h"
 #include "RE/Menus.h"
@@ -19,6 +21,7 @@
 namespace hostgame::detail {
 
 class HostMenu;
+class Inside;
 
 // A menu as the game's compiler lays it out: what a plug-in reads of an RE::IMenu, then the
 // stand-in's own word.
@@ -43,41 +46,62 @@ struct StoredVariable {
     std::wstring wide;  // kWideString: the text in 16-bit characters
 };
 
-// A movie-managed string handed out: the node the value's payload points at, with its own copy
-// of the characters, freed when the value is released.
-struct ManagedNode {
-    RE::Scaleform::GFx::Value::StringNode node{nullptr};
-    std::string characters;
+// What the game makes when a menu is shown and destroys after its closing event: the menu object,
+// its movie and the movie's root, in one block on pages of their own (GuardedPages.h).
+struct MenuIncarnation {
+    MenuObject object;
+    RE::Scaleform::GFx::Movie movie;
+    MovieRootObject root;
+    std::uint64_t objectStandIn;  // what kObject values point at
 };
 
-// One menu of the game, with its movie and root. Never moves: plug-ins keep its address.
+// One menu of the game as the game knows it across its showings: its name, what a scenario set
+// on it (variables, movie state), whether it is open, and its live object while it has one. The
+// bookkeeping never moves; the object is made anew when the menu is shown after it was freed.
 class HostMenu {
 public:
-    explicit HostMenu(std::string a_name);
+    // a_keepObjects: the object is made once and never freed (the "keep menus" switch).
+    HostMenu(std::string a_name, bool a_keepObjects);
     HostMenu(const HostMenu&) = delete;
     HostMenu& operator=(const HostMenu&) = delete;
 
-    // The address a plug-in is handed for this menu.
-    [[nodiscard]] RE::IMenu* GameObject() noexcept { return reinterpret_cast<RE::IMenu*>(&m_object); }
+    // The address a plug-in is handed for this menu: its live object, made if it has none.
+    [[nodiscard]] RE::IMenu* GameObject();
     [[nodiscard]] const std::string& Name() const noexcept { return m_name; }
 
+    // Kept for the menu's next objects too, as the game loads the same movie again.
     void SetMovieState(MovieState a_state) noexcept;
 
+    // Destroys the live object, its movie and its root (unless objects are kept): a later use of
+    // any of them faults and is reported as a use of this menu after it was freed.
+    void FreeObject() noexcept;
+
     // The root's variable query: fills a_value, which the caller must have left undefined.
-    bool GetVariable(World::State& a_state, RE::Scaleform::GFx::Value* a_value, const char* a_path);
+    bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path);
 
     // A menu of a world that ended: kept alive for plug-ins still holding it, with no content.
     void Retire() noexcept { variables.clear(); }
 
     std::map<std::string, StoredVariable, std::less<>> variables;
     bool open = false;
-    std::uint64_t objectStandIn = 0;  // what kObject values point at
 
 private:
-    MenuObject m_object;
-    RE::Scaleform::GFx::Movie m_movie;
-    MovieRootObject m_root;
+    void ApplyMovieState() noexcept;
+
     std::string m_name;
+    bool m_keepObjects;
+    MovieState m_movieState = MovieState::kMovieWithRoot;
+    MenuIncarnation* m_live = nullptr;  // null: freed, or never made
+};
+
+// The menus' part of a world: every menu by name, and who hears of a menu coming up.
+struct MenuState {
+    std::map<std::string, std::unique_ptr<HostMenu>, std::less<>> menus;
+    std::vector<std::function<void(RE::IMenu*)>> observers;
+    bool keepObjects = false;  // WorldOptions::keepMenus
+
+    // The menu of that name, made if new.
+    HostMenu& Named(std::string_view a_name);
 };
 
 // QueryMenuOpen: whether the named menu of the current world is open.

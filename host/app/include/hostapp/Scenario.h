@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct Command {
         kSinks,    // sinks
         kNoMovie,  // nomovie MENU
         kNoRoot,   // noroot MENU
+        kTogether, // together N: the lines up to end run at once, each on its thread, N rounds
+        kEnd,      // end: closes a together block
+        kNewConsole,  // newconsole: the game replaces its console object
     };
     Kind kind = Kind::kLeaks;
     std::uint32_t number = 0;  // kMessage: the type; kRepeat: the count
@@ -39,7 +43,17 @@ struct Command {
     std::string text;          // kEvent: the name; kConsole: the line
     hostgame::MovieVariable value;      // kVar
     std::shared_ptr<const Command> repeated;  // kRepeat
+    // The game thread it runs on: "main", "interface" or "scriptN" (N from 1); empty: the thread
+    // that reads the scenario, which is the game's main thread. Set by "on THREAD COMMAND".
+    std::string thread;
+    std::size_t line = 0;        // the scenario line it was read from (set by the reader; 0: unknown)
+    std::vector<Command> body;   // kTogether: the block's lines, in order
 };
+
+// The canonical name of a game thread word: "main", "interface", "script" (= "script1") or
+// "scriptN" for N from 1 to kMaxScriptThreads; nothing for any other word.
+inline constexpr std::uint32_t kMaxScriptThreads = 16;
+std::optional<std::string> GameThreadName(std::string_view a_word);
 
 // One scenario line read: a command, nothing (blank or comment), or an error.
 struct ParsedLine {
@@ -50,6 +64,23 @@ struct ParsedLine {
 // Reads one line (a trailing carriage return is dropped). Lines that are empty, only blanks, or
 // begin with # give neither command nor error.
 ParsedLine ParseScenarioLine(std::string_view a_line);
+
+// One scenario command: the one place its name, its arguments, its summary and its parser live.
+// The usage text and the README's scenario table come from this table (a test holds the README
+// to it), and whatever lists or suggests commands loops over it.
+struct CommandSpec {
+    std::string_view name;       // the word that starts the line, e.g. "var"
+    std::string_view arguments;  // as the usage shows them, e.g. "MENU PATH KIND VALUE"; may be empty
+    std::string_view summary;    // one line
+    // Reads what follows the name (a_rest: the line after the single blank that follows it).
+    ParsedLine (*parse)(const CommandSpec& a_spec, std::string_view a_rest);
+};
+
+// Every scenario command, in the order the usage text lists them.
+std::span<const CommandSpec> CommandTable() noexcept;
+
+// The command named a_name (exact), or null.
+const CommandSpec* FindCommand(std::string_view a_name) noexcept;
 
 // The host's command line.
 struct HostOptions {
@@ -63,6 +94,7 @@ struct HostOptions {
     std::optional<std::uint32_t> interfaceVersion;  // --interface-version N
     bool noUi = false;                              // --no-ui
     bool noSetSubgraphToDebug = false;              // --no-SetSubgraphToDebug
+    bool keepMenus = false;                         // --keep-menus
     bool help = false;                              // --help
     std::optional<std::string> scenario;            // a file, or "-" for standard input
 };
@@ -75,7 +107,23 @@ struct ParsedOptions {
 // a_arguments without the program name.
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments);
 
-// The usage text printed by --help.
+// One command-line option: the one place its name, its argument, its summary and its effect live.
+struct OptionSpec {
+    std::string_view name;      // e.g. "--plugin"
+    std::string_view argument;  // e.g. "PATH"; empty for a switch, which takes no value
+    std::string_view summary;   // one line
+    // Sets the option; a_value is the argument (null for a switch). The error text, or empty.
+    std::string (*apply)(HostOptions& a_options, const std::string* a_value);
+    std::string_view alias = {};  // another spelling, e.g. "-h"; may be empty
+};
+
+// Every option, in the order the usage text lists them.
+std::span<const OptionSpec> OptionTable() noexcept;
+
+// The option spelt a_name (its name or alias), or null.
+const OptionSpec* FindOption(std::string_view a_name) noexcept;
+
+// The usage text printed by --help: the options and the commands, one line each, from the tables.
 std::string_view UsageText() noexcept;
 
 }  // namespace hostapp
