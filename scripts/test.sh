@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds everything and runs every test: the Windows build under Wine, the GCC build of the DLL,
-# the reproducibility of Kestrova.dll, then the native build of the system-free code with
-# sanitizers and its bounded fuzz runs. Works on a fresh Debian machine. Every stage runs, also
+# the reproducibility of Kestrova.dll, the native build of the system-free code with
+# AddressSanitizer and UBSan and its bounded fuzz runs, and the ThreadSanitizer build. Works on a fresh Debian machine. Every stage runs, also
 # after another one failed; the last line says passed or failed, how many of each kind, and the
 # failing names, and the command fails when anything failed.
 set -uo pipefail
@@ -74,6 +74,20 @@ if [ $native_built = 0 ]; then
   settle fuzz_targets $?
 else
   record native_tests "(not run: the native build failed)" 1
+fi
+
+# The native ThreadSanitizer build: the state callbacks share, driven from several threads; any
+# race reported ends its test.
+next_stage
+{ cmake --preset native-tsan >/dev/null && cmake --build --preset native-tsan; }
+tsan_built=$?
+record builds "native build (ThreadSanitizer)" $tsan_built
+next_stage
+if [ $tsan_built = 0 ]; then
+  ctest --preset native-tsan --output-junit "$results/$(printf %02d $stage)-ThreadSanitizer_tests.xml"
+  settle ThreadSanitizer_tests $?
+else
+  record ThreadSanitizer_tests "(not run: the ThreadSanitizer build failed)" 1
 fi
 
 echo
