@@ -17,7 +17,7 @@
 #include "REL/Module.h"
 #include "REL/Relocation.h"
 #include "RelTestSupport.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ namespace messages = REL::database::messages;
 namespace writer = testbed::addresslib;
 using rel_test::FatalWith;
 
-// This program's version resource says 1.9.71.511 (its CMakeLists).
-constexpr const char* kVersionText = "1-9-71-511";
+// This program's version resource, given by the test registration.
+constexpr const char* kVersionText = KESTROVA_TEST_GAME_VERSION_NAME;
 
 class AddressLookup : public rel_test::WorkingDirectoryTest {
 protected:
@@ -40,13 +40,13 @@ protected:
     std::vector<std::uint8_t> library_bytes() const
     {
         writer::LibraryHeader header;
-        header.version = {1, 9, 71, 511};
+        header.version = {KESTROVA_TEST_GAME_VERSION};
         return writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::cycling_policy());
     }
 
     void put_library(bool a_steam) const { writer::save(library_bytes(), file_path(a_steam)); }
 
-    static HMODULE load_steam_stub() { return ::LoadLibraryW((rel_test::program_folder() / "steam_api64.dll").c_str()); }
+    static HMODULE load_steam_stub() { return ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str()); }
 };
 
 TEST_F(AddressLookup, MicrosoftStoreFileName)
@@ -124,7 +124,7 @@ TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
     auto bytes = library_bytes();
     bytes.pop_back();
     writer::save(bytes, file_path(true));
-    const std::string expected = messages::truncated({file_path(true).string(), REL::Version(1, 9, 71, 511), "Steam"});
+    const std::string expected = messages::truncated({file_path(true).string(), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
     EXPECT_EXIT(
         {
             load_steam_stub();
@@ -153,7 +153,7 @@ TEST_F(AddressLookup, SecondModuleAttachesWithoutReadingTheRecords)
             bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
             writer::save(bytes, file_path(false));
 
-            HMODULE second = ::LoadLibraryW((rel_test::program_folder() / "rel_second_module.dll").c_str());
+            HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
             REL_CHILD_CHECK(second != nullptr);
             using IdToOffset = std::uint64_t (*)(std::uint64_t);
             using AddressOfId = std::uintptr_t (*)(std::uint64_t);

@@ -9,7 +9,7 @@
 
 #include "REL/Module.h"
 #include "RelTestSupport.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST(GameModule, DescribesTheExecutable)
     const Module& game = Module::get();
     EXPECT_EQ(&game, &Module::get());
     EXPECT_EQ(game.base(), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
-    // This program's version resource says 1.9.71.510 (its CMakeLists).
-    EXPECT_EQ(game.version(), REL::Version(1, 9, 71, 510));
+    // This program's version resource, given by the test registration.
+    EXPECT_EQ(game.version(), REL::Version(KESTROVA_TEST_GAME_VERSION));
     char path[MAX_PATH + 1] = {};
     ::GetModuleFileNameA(nullptr, path, sizeof path);
     EXPECT_EQ(game.path(), path);
@@ -31,9 +31,9 @@ TEST(GameModule, DescribesTheExecutable)
 
 TEST(GameModule, BaseIsTheHandleOfTheNamedModule)
 {
-    HMODULE library = ::LoadLibraryW((rel_test::program_folder() / "steam_api64.dll").c_str());
+    HMODULE library = ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str());
     ASSERT_NE(library, nullptr);
-    const std::string path = (rel_test::program_folder() / "steam_api64.dll").string();
+    const std::string path = (testbed::ProgramFolder() / "steam_api64.dll").string();
     EXPECT_EQ(REL::detail::module_base(path.c_str()), reinterpret_cast<std::uintptr_t>(library));
     EXPECT_EQ(REL::detail::module_base("C:\\no\\such\\module.dll"), 0u);
     ::FreeLibrary(library);
@@ -43,7 +43,7 @@ TEST(GameModule, FailuresAreFatal)
 {
     // Loaded here and again in each child, which runs this test up to its own case.
     const auto library = [](const char* name) {
-        const auto path = rel_test::program_folder() / name;
+        const auto path = testbed::ProgramFolder() / name;
         EXPECT_NE(::LoadLibraryW(path.c_str()), nullptr) << name;
         return path.string();
     };
