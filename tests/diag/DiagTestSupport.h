@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FolderTree.h"
 #include "diag/DebuggerSink.h"
 
 namespace diag::testing {
@@ -33,15 +34,15 @@ public:
             }
         }
         path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        testbed::RemoveTree(path_.wstring());
+        EXPECT_TRUE(testbed::MakeFolders(path_.wstring()));
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() noexcept
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        // Folders below it may be deeper than the standard library reaches.
+        testbed::RemoveTree(path_.wstring());
     }
 
     const std::filesystem::path& path() const noexcept { return path_; }
