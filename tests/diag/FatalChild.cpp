@@ -26,16 +26,17 @@
 
 namespace {
 
-// A game folder holding the address library of this program's version (1.9.71.530, its
-// CMakeLists) for the Microsoft Store build, cut after a header that promises five records.
+// A game folder holding the address library of this program's version (given by its CMakeLists)
+// for the Microsoft Store build, cut after a header that promises five records.
 void EnterGameFolderWithACutLibrary()
 {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("kestrova-fatal-child-" + std::to_string(::GetCurrentProcessId()));
     std::filesystem::create_directories(folder / "Data" / "SFSE" / "Plugins");
     std::filesystem::current_path(folder);
-    const std::uint32_t header[] = {2, 1, 9, 71, 530, 0, 8, 5};
-    std::ofstream(folder / "Data" / "SFSE" / "Plugins" / "versionlib-1-9-71-530-1.bin", std::ios::binary)
+    const std::uint32_t header[] = {2, KESTROVA_TEST_GAME_VERSION, 0, 8, 5};
+    std::ofstream(folder / "Data" / "SFSE" / "Plugins" / ("versionlib-" KESTROVA_TEST_GAME_VERSION_NAME "-1.bin"),
+                  std::ios::binary)
         .write(reinterpret_cast<const char*>(header), sizeof header);
 }
 

@@ -71,8 +71,8 @@ constexpr const wchar_t* kNullInterfaceReport = LR"((?:.*/)?game/sfse/API\.cpp\(
 // The first address lookup, made on other threads than the loading one, into a cut library.
 constexpr const wchar_t* kCutLibraryReport =
     LR"((?:.*/)?game/REL/IDDatabase\.cpp\(\d+\): Failed to locate an appropriate address library with the path: )"
-    LR"(.*kestrova-fatal-child-\d+\\Data\\SFSE\\Plugins\\versionlib-1-9-71-530-1\.bin\n[\s\S]*)"
-    LR"(\nCurrent version: 1\.9\.71\.530\nCurrent platform: Microsoft Store)";
+    LR"(.*kestrova-fatal-child-\d+\\Data\\SFSE\\Plugins\\versionlib-1-9-71-\d+-1\.bin\n[\s\S]*)"
+    LR"(\nCurrent version: 1\.9\.71\.\d+\nCurrent platform: Microsoft Store)";
 constexpr const char* kChildCritical = "failed \\{\\} to map Gr\xC3\xB6\xC3\x9F" "e";
 constexpr const char* kCutLibraryCritical =
     R"(Failed to locate an appropriate address library with the path: [^\r]*\nThis means [\s\S]*)"

@@ -21,6 +21,7 @@
 #include <spdlog/spdlog.h>
 
 #include "DiagTestSupport.h"
+#include "FolderTree.h"
 #include "diag/Log.h"
 
 namespace {
@@ -132,6 +133,8 @@ TEST_F(LogSetupTest, OpensTheFileInAnyFolderAndUnderAnyName)
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", std::string("in ") + test.name))))
             << content;
         spdlog::drop_all();
+        // Deeper than the standard library's folder functions reach here.
+        testbed::RemoveTree(scratch.path().wstring());
     }
 }
 

@@ -61,6 +61,26 @@ def pdb_identity(pdb):
     raise AssertionError("the PDB has no information stream")
 
 
+def fatal_messages():
+    """The first words of every message the plug-in's fatal report can show: the literal texts
+    passed to report_fatal and those the address library's messages are made of."""
+    root = Path(__file__).resolve().parents[2]
+    literal = r'"((?:[^"\\]|\\.)*)"'
+    texts = []
+    for folder in ("game", "diag"):
+        for path in sorted(p for p in (root / folder).rglob("*") if p.suffix in (".cpp", ".h")):
+            source = path.read_text(encoding="utf-8")
+            texts += re.findall(r"report_fatal\(\s*(?:std::string\()?" + literal, source)
+            for block in re.findall(r"namespace messages \{(.*?)\}\s*// namespace messages", source, re.S):
+                texts += re.findall(r"(?:return|=)\s*" + literal, block)
+    first_words = set()
+    for text in texts:
+        words = text.split("\\n")[0]
+        words = words.split(": ")[0] + (":" if ": " in words else "")
+        first_words.add(words.strip())
+    return first_words
+
+
 class ModArchive(unittest.TestCase):
     def test_layout_and_contents(self):
         with zipfile.ZipFile(os.environ["KESTROVA_ARCHIVE"]) as archive:
@@ -78,9 +98,27 @@ class ModArchive(unittest.TestCase):
             self.assertEqual(pdb_identity(archive.read("Data/SFSE/Plugins/Kestrova.pdb")), (guid, age))
             self.assertEqual(archive.read("Data/Scripts/Source/User/KestrovaReceiverScript.psc"),
                              Path(os.environ["KESTROVA_RECEIVER"]).read_bytes())
-            readme = archive.read("Data/SFSE/Plugins/Kestrova-readme.txt").decode("utf-8")
-            for needed in ("sScriptName", "bOnCancel", "Kestrova.pdb", "Kestrova - SFSE Plugin by Kestrova Project.log", "1.9.71"):
-                self.assertIn(needed, readme)
+    def test_players_readme(self):
+        with zipfile.ZipFile(os.environ["KESTROVA_ARCHIVE"]) as archive:
+            raw = archive.read("Data/SFSE/Plugins/Kestrova-readme.txt")
+        # Windows line ends throughout, so that every Notepad shows its lines.
+        self.assertIn(b"\r\n", raw)
+        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), "a line feed without its carriage return")
+        self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), "a carriage return without its line feed")
+        readme = raw.decode("ascii")
+        self.assertNotIn("@", readme, "a placeholder left unreplaced")
+        self.assertTrue(readme.startswith("Kestrova " + re.search(r"Kestrova-([0-9.]+)\.zip$",
+                                                                     os.environ["KESTROVA_ARCHIVE"]).group(1) + " "))
+        for needed in ("sScriptName", "bOnCancel", "Kestrova.pdb", "Kestrova - SFSE Plugin by Kestrova Project.log",
+                       "versionlib-1-9-71-0.bin", "versionlib-1-9-71-0-1.bin", "dependency", "Kestrova.dll"):
+            self.assertIn(needed, readme)
+        # Every message a fatal box can show is explained, quoted by its first words (up to its first
+        # line break or ": "), read from the sources that raise the box.
+        boxes = fatal_messages()
+        self.assertIn("Failed to find address library file:", boxes)
+        flowing = " ".join(readme.split())
+        for box in boxes:
+            self.assertIn(f'"{box}', flowing)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 // Reading a receiver script's declarations and checking CGF calls against them.
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverScript.h"
 
 namespace {
@@ -75,7 +78,9 @@ TEST(ReceiverScript, ChecksCallsByNameGlobalAndArgumentCount)
         {"KestrovaReceiverScript", "Scaled", "1", nullptr},
         {"KestrovaReceiverScript", "Scaled", "1 2 3 4", "takes 1 to 3 arguments"},
         {"KestrovaReceiverScript", "NotGlobal", "1", "NotGlobal is not declared Global"},
-        {"KestrovaReceiverScript", "OnMissing", "1", "OnMissing is not declared"},
+        {"KestrovaReceiverScript", "OnMissing", "1", "OnMissing is not declared in the receiver script"},
+        {"KestrovaReceiverScript", "OnCancle", "1 2", "OnCancle is not declared in the receiver script; did you mean OnCancel?"},
+        {"KestrovaReceiverScript", "OnRequestCallback", "1", "; did you mean onrequestedcallback?"},
         {"OtherScript", "OnCancel", "1 2", "not a function of the receiver script"},
     };
     for (const Case& c : cases) {
@@ -96,7 +101,7 @@ TEST(ReceiverScript, ReportsMalformedSourcesWithTheirLine)
         const char* source;
         std::size_t line;
     };
-    for (const Case& c : {Case{"ScriptName S\nFunction F Global\n", 2}, Case{"Function F(Int a\n", 1},
+    for (const Case& c : {Case{"ScriptName S\nFunction F Global\n", 2}, Case{"ScriptName S\nFunction F(Int a\n", 2},
                           Case{"ScriptName S\n{ never closed\n", 2}, Case{";/ never closed\n", 1},
                           Case{"\n\nFunction F(String s = \"open) Global\n", 3}}) {
         const auto parsed = hostreceiver::ParseReceiverScript(c.source);
@@ -104,6 +109,108 @@ TEST(ReceiverScript, ReportsMalformedSourcesWithTheirLine)
         EXPECT_EQ(parsed.line, c.line) << c.source;
         EXPECT_NE(parsed.error, "");
     }
+}
+
+TEST(ReceiverScript, SuggestsOnlyANearGlobalFunction)
+{
+    const auto script = Parse(kReceiver);
+    // NotGlobal is one edit from NotGlobel but cannot be called, so it is no suggestion; OnMissing
+    // is near no name at all.
+    for (const char* function : {"NotGlobel", "OnMissing"}) {
+        const auto error = hostreceiver::CheckCall(script, "KestrovaReceiverScript", function, "1");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->find("did you mean"), std::string::npos) << *error;
+    }
+}
+
+TEST(ReceiverScript, RefusesWhatIsNotAPapyrusScriptWithTheLineAndWhatWasExpected)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        std::size_t line;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"empty", "", 1, "the script is empty: expected the ScriptName line"},
+        {"only comments and blanks", "; nothing here\n\n{ nor here }\n", 1, "the script is empty"},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", 1, "the script is empty"},
+        {"no ScriptName", "\nFunction OnCancel() Global\nEndFunction\n", 2,
+         "expected the ScriptName line first (\"ScriptName NAME\"), found \"Function\""},
+        {"ScriptName after a declaration", "Function F() Global\nEndFunction\nScriptName S\n", 1,
+         "expected the ScriptName line first"},
+        {"two ScriptName lines", "ScriptName S\nScriptName T\n", 2, "a second ScriptName line (the first is line 1)"},
+        {"a Function running into the next", "ScriptName S\nFunction A() Global\n  x = 1\nFunction B() Global\nEndFunction\n",
+         2, "Function A has no EndFunction: expected EndFunction before line 4"},
+        {"a Function running to the end", "ScriptName S\nFunction B() Global\nEndFunction\nFunction A() Global\n  x = 1\n",
+         4, "Function A has no EndFunction: expected EndFunction before the end of the script"},
+        {"a Function closed by EndEvent", "ScriptName S\nFunction A() Global\nEndEvent\n", 2,
+         "Function A has no EndFunction: expected EndFunction before line 3"},
+        {"an Event running into a State", "ScriptName S\nEvent OnInit()\nAuto State Busy\nEndState\n", 2,
+         "Event OnInit has no EndEvent: expected EndEvent before line 3"},
+        {"an EndFunction alone", "ScriptName S\nFunction A() Global native\nEndFunction\n", 3,
+         "EndFunction without a Function before it"},
+        {"no Global function", "ScriptName S\nFunction A()\nEndFunction\nEvent OnInit()\nEndEvent\n", 1,
+         "no Global function: expected at least one \"Function NAME(...) Global\""},
+        {"no function at all", "\xEF\xBB\xBF; a receiver\nScriptName S extends ScriptObject\n", 2, "no Global function"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = hostreceiver::ParseReceiverScript(c.source);
+        EXPECT_FALSE(parsed.script);
+        EXPECT_EQ(parsed.line, c.line);
+        EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(ReceiverScript, SkipsAByteOrderMarkAndEventBodies)
+{
+    // With CR LF line ends, as Windows editors write them.
+    const auto script = Parse("\xEF\xBB\xBFScriptName Receiver\r\n"
+                              "Event OnInit()\r\n  Debug.Trace(\"Function NotAFunction() Global\")\r\nEndEvent\r\n"
+                              "Event OnNative() Native\r\n"
+                              "Function OnCancel(Float a, Float b) Global\r\nEndFunction\r\n");
+    EXPECT_EQ(script.scriptName, "Receiver");
+    ASSERT_EQ(script.functions.size(), 1u);
+    EXPECT_EQ(script.functions[0].name, "OnCancel");
+    EXPECT_EQ(script.functions[0].line, 6u);
+}
+
+TEST(NearestName, FindsTheNameATypoWasMeantToBe)
+{
+    constexpr std::array<std::string_view, 6> known{"load", "boot", "leaks", "StarMapMenu_OnCancel",
+                                                    "StarMapMenu_OnClearRoute", "SaveLoadEvent"};
+    struct Case {
+        std::string_view word;
+        std::string_view nearest;  // empty: none
+    };
+    for (const Case& c : {Case{"lod", "load"}, Case{"Boot", "boot"}, Case{"bot", "boot"}, Case{"laeks", "leaks"},
+                          Case{"StarMapMenu_OnCancle", "StarMapMenu_OnCancel"},
+                          Case{"OnCancel", "StarMapMenu_OnCancel"}, Case{"onclearroute", "StarMapMenu_OnClearRoute"},
+                          Case{"SaveLoad", ""}, Case{"quit", ""}, Case{"", ""}, Case{"x", ""}}) {
+        SCOPED_TRACE(c.word);
+        const auto nearest = hostreceiver::NearestName(c.word, known);
+        EXPECT_EQ(nearest.value_or(""), c.nearest);
+        EXPECT_EQ(hostreceiver::DidYouMean(c.word, known),
+                  c.nearest.empty() ? std::string() : "did you mean " + std::string(c.nearest) + "?");
+    }
+}
+
+TEST(NearestName, CountsEditsIgnoringCase)
+{
+    struct Case {
+        std::string_view from, to;
+        std::size_t edits;
+    };
+    for (const Case& c : {Case{"", "", 0}, Case{"", "abc", 3}, Case{"abc", "", 3}, Case{"ABC", "abc", 0},
+                          Case{"abcd", "acbd", 1}, Case{"kitten", "sitting", 3}, Case{"ca", "abc", 3},
+                          Case{"OnCancel", "OnCancle", 1}}) {
+        EXPECT_EQ(hostreceiver::EditDistance(c.from, c.to), c.edits) << c.from << " / " << c.to;
+        EXPECT_EQ(hostreceiver::EditDistance(c.to, c.from), c.edits) << c.to << " / " << c.from;
+    }
+    // Of two names as near, the first.
+    constexpr std::array<std::string_view, 2> twins{"bat", "cat"};
+    EXPECT_EQ(hostreceiver::NearestName("hat", twins).value_or(""), "bat");
 }
 
 TEST(ReceiverScript, SplitsArgumentsAtBlanksButNotInsideQuotes)

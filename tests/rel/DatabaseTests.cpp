@@ -16,7 +16,7 @@
 #include "REL/IDDatabase.h"
 #include "RelTestSupport.h"
 #include "StandInMappings.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 

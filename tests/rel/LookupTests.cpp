@@ -19,7 +19,7 @@
 #include "REL/Relocation.h"
 #include "RelTestSupport.h"
 #include "StandInMappings.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ namespace messages = REL::database::messages;
 namespace writer = testbed::addresslib;
 using rel_test::FatalWith;
 
-// This program's version resource says 1.9.71.511 (its CMakeLists).
-constexpr const char* kVersionText = "1-9-71-511";
+// This program's version resource, given by the test registration.
+constexpr const char* kVersionText = KESTROVA_TEST_GAME_VERSION_NAME;
 
 class AddressLookup : public rel_test::WorkingDirectoryTest {
 protected:
@@ -43,13 +43,13 @@ protected:
     std::vector<std::uint8_t> library_bytes() const
     {
         writer::LibraryHeader header;
-        header.version = {1, 9, 71, 511};
+        header.version = {KESTROVA_TEST_GAME_VERSION};
         return writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::cycling_policy());
     }
 
     void put_library(bool a_steam) const { writer::save(library_bytes(), file_path(a_steam)); }
 
-    static HMODULE load_steam_stub() { return ::LoadLibraryW((rel_test::program_folder() / "steam_api64.dll").c_str()); }
+    static HMODULE load_steam_stub() { return ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str()); }
 
     AddressLibrary library;
 };
@@ -172,7 +172,7 @@ TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
     bytes.pop_back();
     writer::save(bytes, file_path(true));
     const std::string expected =
-        messages::truncated({rel_test::utf8(file_path(true)), REL::Version(1, 9, 71, 511), "Steam"});
+        messages::truncated({rel_test::utf8(file_path(true)), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
     EXPECT_EXIT(
         {
             load_steam_stub();
@@ -199,7 +199,7 @@ TEST_F(AddressLookup, SecondModuleAttachesWithoutReadingTheRecords)
     bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
     writer::save(bytes, file_path(false));
 
-    HMODULE second = ::LoadLibraryW((rel_test::program_folder() / "rel_second_module.dll").c_str());
+    HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
     ASSERT_NE(second, nullptr);
     using IdToOffset = std::uint64_t (*)(std::uint64_t);
     using AddressOfId = std::uintptr_t (*)(std::uint64_t);

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +15,7 @@
 #include "diag/Utf.h"
 #include "RelTestSupport.h"
 #include "FolderTree.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ TEST(GameModule, DescribesTheExecutable)
     const Module& game = Module::get();
     EXPECT_EQ(&game, &Module::get());
     EXPECT_EQ(game.base(), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
-    // This program's version resource says 1.9.71.510 (its CMakeLists).
-    EXPECT_EQ(game.version(), REL::Version(1, 9, 71, 510));
+    // This program's version resource, given by the test registration.
+    EXPECT_EQ(game.version(), REL::Version(KESTROVA_TEST_GAME_VERSION));
     wchar_t path[MAX_PATH + 1] = {};
     ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
     EXPECT_EQ(game.path(), diag::WideToUtf8(path));
@@ -35,9 +37,9 @@ TEST(GameModule, DescribesTheExecutable)
 
 TEST(GameModule, BaseIsTheHandleOfTheNamedModule)
 {
-    HMODULE library = ::LoadLibraryW((rel_test::program_folder() / "steam_api64.dll").c_str());
+    HMODULE library = ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str());
     ASSERT_NE(library, nullptr);
-    const std::wstring path = (rel_test::program_folder() / "steam_api64.dll").wstring();
+    const std::wstring path = (testbed::ProgramFolder() / "steam_api64.dll").wstring();
     EXPECT_EQ(REL::detail::module_base(path.c_str()), reinterpret_cast<std::uintptr_t>(library));
     EXPECT_EQ(REL::detail::module_base(L"C:\\no\\such\\module.dll"), 0u);
     ::FreeLibrary(library);
@@ -47,7 +49,7 @@ TEST(GameModule, FailuresAreFatal)
 {
     // Loaded here and again in each child, which runs this test up to its own case.
     const auto library = [](const char* name) {
-        const auto path = rel_test::program_folder() / name;
+        const auto path = testbed::ProgramFolder() / name;
         EXPECT_NE(::LoadLibraryW(path.c_str()), nullptr) << name;
         return path.wstring();
     };
@@ -111,6 +113,19 @@ std::vector<PlayerFolder> PlayerFolders(const std::wstring& a_test, bool a_long)
     return folders;
 }
 
+// a_text as a regular expression that matches it alone.
+std::string Escaped(const std::string& a_text)
+{
+    std::string out;
+    for (const char c : a_text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
 // The top folder of a player's folder, below the temporary folder.
 std::wstring TopFolder(const PlayerFolder& a_folder)
 {
@@ -123,7 +138,7 @@ std::filesystem::path CopyInto(const std::filesystem::path& a_folder, const wcha
     testbed::RemoveTree(a_folder.wstring());
     EXPECT_TRUE(testbed::MakeFolders(a_folder.wstring())) << ::GetLastError();
     const auto copy = a_folder / a_as;
-    EXPECT_TRUE(::CopyFileW((rel_test::program_folder() / a_name).c_str(), copy.c_str(), FALSE)) << ::GetLastError();
+    EXPECT_TRUE(::CopyFileW((testbed::ProgramFolder() / a_name).c_str(), copy.c_str(), FALSE)) << ::GetLastError();
     return copy;
 }
 
@@ -178,7 +193,10 @@ TEST(GameModuleInPlayersFolders, TheExecutableIsFoundWherever)
         const auto program = CopyInto(root, L"rel_module_probe.exe", L"Starfield.exe");
         const auto [code, output] = RunCapturingOutput(program);
         EXPECT_EQ(code, 0u) << output;
-        EXPECT_EQ(output, diag::WideToUtf8(program.wstring()).value() + "\r\n1.9.71.520\r\nbase matches\r\n");
+        // The probe's version resource is its own, 1.9.71.n (given by the test registration).
+        EXPECT_TRUE(std::regex_match(output, std::regex(Escaped(diag::WideToUtf8(program.wstring()).value()) +
+                                                        "\r\n1\\.9\\.71\\.\\d+\r\nbase matches\r\n")))
+            << output;
         testbed::RemoveTree(TopFolder(folder));
     }
 }

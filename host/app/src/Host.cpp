@@ -333,7 +333,8 @@ int RunHost(const HostOptions& a_options)
     loaderOptions.refuseListener = a_options.refuseListener;
     loaderOptions.interfaceVersion = a_options.interfaceVersion;
     loaderOptions.runtimeVersion = SFSE::PackVersion(version->at(0), version->at(1), version->at(2), version->at(3));
-    hostsfse::ScriptExtender loader(loaderOptions, world, [](std::string_view a_line) { Err(std::string(a_line)); });
+    const auto toStandardError = [](std::string_view a_line) { Err(std::string(a_line)); };
+    hostsfse::ScriptExtender loader(loaderOptions, world, toStandardError, toStandardError);
 
     Interpreter interpreter(world, loader, std::move(receiver));
     int status = kExitDone;

@@ -1,6 +1,9 @@
 #include "hostreceiver/ReceiverScript.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "hostreceiver/NearestName.h"
 
 namespace hostreceiver {
 namespace {
@@ -158,6 +161,97 @@ std::vector<std::string_view> Tokens(std::string_view a_text)
     return tokens;
 }
 
+enum class BodyKind { kFunction, kEvent };
+
+struct OpenBody {
+    BodyKind kind;
+    std::string name;
+    std::size_t line;
+
+    [[nodiscard]] std::string What() const
+    {
+        return std::string(kind == BodyKind::kFunction ? "Function " : "Event ") + name;
+    }
+};
+
+// A line that may stand only outside a function or event body.
+bool StartsBlock(const std::vector<std::string_view>& a_tokens) noexcept
+{
+    for (const std::string_view keyword : {"scriptname", "function", "event", "state", "endstate", "property",
+                                           "endproperty", "group", "endgroup", "struct", "endstruct"}) {
+        if (SameName(a_tokens[0], keyword)) {
+            return true;
+        }
+    }
+    // "Int Function Name(...)", "Auto State Name", "Int Property Name".
+    return a_tokens.size() > 1 && (SameName(a_tokens[1], "function") || SameName(a_tokens[1], "state") ||
+                                   SameName(a_tokens[1], "property"));
+}
+
+struct Declaration {
+    DeclaredFunction function;
+    std::string error;  // set when the declaration is malformed
+};
+
+// Reads "Function Name(Type a, Type b = 1) Global Native" from the keyword at a_keyword on.
+Declaration ReadDeclaration(const std::vector<std::string_view>& a_tokens, std::size_t a_keyword,
+                            std::string_view a_what)
+{
+    Declaration result;
+    DeclaredFunction& function = result.function;
+    if (a_keyword + 1 >= a_tokens.size()) {
+        result.error = std::string(a_what) + " without a name";
+        return result;
+    }
+    function.name = std::string(a_tokens[a_keyword + 1]);
+    std::size_t i = a_keyword + 2;
+    if (i >= a_tokens.size() || a_tokens[i] != "(") {
+        result.error = std::string(a_what) + " " + function.name + " has no parameter list";
+        return result;
+    }
+    ++i;
+    int depth = 0;
+    bool parameterOpen = false;
+    bool parameterHasDefault = false;
+    bool closed = false;
+    auto finishParameter = [&] {
+        if (parameterOpen) {
+            ++function.parameterCount;
+            function.requiredCount += parameterHasDefault ? 0 : 1;
+        }
+        parameterOpen = false;
+        parameterHasDefault = false;
+    };
+    for (; i < a_tokens.size(); ++i) {
+        const std::string_view token = a_tokens[i];
+        if (token == "(") {
+            ++depth;
+        } else if (token == ")" && depth > 0) {
+            --depth;
+        } else if (token == ")") {
+            finishParameter();
+            closed = true;
+            ++i;
+            break;
+        } else if (token == "," && depth == 0) {
+            finishParameter();
+            continue;
+        } else if (token == "=" && depth == 0) {
+            parameterHasDefault = true;
+        }
+        parameterOpen = true;
+    }
+    if (!closed) {
+        result.error = "the parameter list of " + function.name + " is not closed";
+        return result;
+    }
+    for (; i < a_tokens.size(); ++i) {
+        function.global = function.global || SameName(a_tokens[i], "global");
+        function.native = function.native || SameName(a_tokens[i], "native");
+    }
+    return result;
+}
+
 }  // namespace
 
 const DeclaredFunction* ReceiverScript::Find(std::string_view a_name) const noexcept
@@ -173,93 +267,103 @@ const DeclaredFunction* ReceiverScript::Find(std::string_view a_name) const noex
 ParsedReceiver ParseReceiverScript(std::string_view a_source)
 {
     ParsedReceiver parsed;
+    auto refuse = [&parsed](std::string a_error, std::size_t a_line) {
+        parsed.script.reset();
+        parsed.error = std::move(a_error);
+        parsed.line = a_line;
+        return parsed;
+    };
+    // Editors on Windows may begin a UTF-8 file with a byte-order mark; the compiler skips it too.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (a_source.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        a_source.remove_prefix(kByteOrderMark.size());
+    }
     Stripped stripped = StripComments(a_source);
     if (!stripped.error.empty()) {
-        parsed.error = std::move(stripped.error);
-        parsed.line = stripped.errorLine;
-        return parsed;
+        return refuse(std::move(stripped.error), stripped.errorLine);
     }
+
     ReceiverScript script;
+    std::size_t scriptNameLine = 0;
+    std::optional<OpenBody> body;  // the function or event whose End line is still to come
     for (const LogicalLine& logical : stripped.lines) {
         const std::vector<std::string_view> tokens = Tokens(logical.text);
         if (tokens.empty()) {
             continue;
         }
-        if (SameName(tokens[0], "scriptname")) {
+        const bool isScriptName = SameName(tokens[0], "scriptname");
+        if (scriptNameLine == 0 && !isScriptName) {
+            return refuse("expected the ScriptName line first (\"ScriptName NAME\"), found \"" +
+                              std::string(tokens[0]) + "\"",
+                          logical.line);
+        }
+        if (body) {
+            const std::string_view end = body->kind == BodyKind::kFunction ? "EndFunction" : "EndEvent";
+            if (SameName(tokens[0], end)) {
+                body.reset();
+            } else if (StartsBlock(tokens) || SameName(tokens[0], "endfunction") || SameName(tokens[0], "endevent")) {
+                return refuse(body->What() + " has no " + std::string(end) + ": expected " + std::string(end) +
+                                  " before line " + std::to_string(logical.line),
+                              body->line);
+            }
+            continue;  // a statement of the body
+        }
+        if (isScriptName) {
+            if (scriptNameLine != 0) {
+                return refuse("a second ScriptName line (the first is line " + std::to_string(scriptNameLine) +
+                                  ")",
+                              logical.line);
+            }
             if (tokens.size() < 2) {
-                parsed.error = "ScriptName without a name";
-                parsed.line = logical.line;
-                return parsed;
+                return refuse("ScriptName without a name", logical.line);
             }
             script.scriptName = std::string(tokens[1]);
+            scriptNameLine = logical.line;
             continue;
         }
-        // "Function" first, or after a return type.
+        if (SameName(tokens[0], "endfunction") || SameName(tokens[0], "endevent")) {
+            return refuse(std::string(tokens[0]) + " without a " +
+                              (SameName(tokens[0], "endfunction") ? "Function" : "Event") + " before it",
+                          logical.line);
+        }
+        // "Function" first, or after a return type; "Event" first.
+        const bool isEvent = SameName(tokens[0], "event");
         std::size_t keyword = 0;
-        if (SameName(tokens[0], "function")) {
+        if (isEvent || SameName(tokens[0], "function")) {
             keyword = 0;
         } else if (tokens.size() > 1 && SameName(tokens[1], "function")) {
             keyword = 1;
         } else {
             continue;
         }
-        if (keyword + 1 >= tokens.size()) {
-            parsed.error = "Function without a name";
-            parsed.line = logical.line;
-            return parsed;
+        Declaration declaration = ReadDeclaration(tokens, keyword, isEvent ? "Event" : "Function");
+        if (!declaration.error.empty()) {
+            return refuse(std::move(declaration.error), logical.line);
         }
-        DeclaredFunction function;
-        function.name = std::string(tokens[keyword + 1]);
-        function.line = logical.line;
-        std::size_t i = keyword + 2;
-        if (i >= tokens.size() || tokens[i] != "(") {
-            parsed.error = "Function " + function.name + " has no parameter list";
-            parsed.line = logical.line;
-            return parsed;
+        declaration.function.line = logical.line;
+        if (!declaration.function.native) {
+            body = OpenBody{isEvent ? BodyKind::kEvent : BodyKind::kFunction, declaration.function.name,
+                            logical.line};
         }
-        ++i;
-        int depth = 0;
-        bool parameterOpen = false;
-        bool parameterHasDefault = false;
-        bool closed = false;
-        auto finishParameter = [&] {
-            if (parameterOpen) {
-                ++function.parameterCount;
-                function.requiredCount += parameterHasDefault ? 0 : 1;
-            }
-            parameterOpen = false;
-            parameterHasDefault = false;
-        };
-        for (; i < tokens.size(); ++i) {
-            const std::string_view token = tokens[i];
-            if (token == "(") {
-                ++depth;
-            } else if (token == ")" && depth > 0) {
-                --depth;
-            } else if (token == ")") {
-                finishParameter();
-                closed = true;
-                ++i;
-                break;
-            } else if (token == "," && depth == 0) {
-                finishParameter();
-                continue;
-            } else if (token == "=" && depth == 0) {
-                parameterHasDefault = true;
-            }
-            parameterOpen = true;
+        if (!isEvent) {
+            script.functions.push_back(std::move(declaration.function));
         }
-        if (!closed) {
-            parameterOpen = false;
-            parsed.error = "the parameter list of " + function.name + " is not closed";
-            parsed.line = logical.line;
-            return parsed;
-        }
-        for (; i < tokens.size(); ++i) {
-            function.global = function.global || SameName(tokens[i], "global");
-            function.native = function.native || SameName(tokens[i], "native");
-        }
-        script.functions.push_back(std::move(function));
+    }
+    if (scriptNameLine == 0) {
+        return refuse("the script is empty: expected the ScriptName line (\"ScriptName NAME\")", 1);
+    }
+    if (body) {
+        const std::string_view end = body->kind == BodyKind::kFunction ? "EndFunction" : "EndEvent";
+        return refuse(body->What() + " has no " + std::string(end) + ": expected " + std::string(end) +
+                          " before the end of the script",
+                      body->line);
+    }
+    const bool anyGlobal = std::any_of(script.functions.begin(), script.functions.end(),
+                                       [](const DeclaredFunction& a_function) { return a_function.global; });
+    if (!anyGlobal) {
+        return refuse("no Global function: expected at least one \"Function NAME(...) Global\", "
+                      "the only kind CGF can call",
+                      scriptNameLine);
     }
     parsed.script = std::move(script);
     return parsed;
@@ -301,7 +405,14 @@ std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string
     }
     const DeclaredFunction* function = a_script.Find(a_function);
     if (!function) {
-        return called + " is not declared in the receiver script";
+        std::vector<std::string_view> globals;
+        for (const DeclaredFunction& declared : a_script.functions) {
+            if (declared.global) {
+                globals.push_back(declared.name);
+            }
+        }
+        const std::string hint = DidYouMean(a_function, globals);
+        return called + " is not declared in the receiver script" + (hint.empty() ? "" : "; " + hint);
     }
     if (!function->global) {
         return called + " is not declared Global (line " + std::to_string(function->line) +

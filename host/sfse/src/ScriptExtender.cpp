@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "hostgame/World.h"
+#include "hostsfse/SystemError.h"
 
 namespace hostsfse {
 namespace {
@@ -44,7 +45,9 @@ std::string RecordName(const SFSEPluginVersionData& a_record)
 struct ScriptExtender::State {
     LoaderOptions options;
     std::function<void(std::string_view)> report;
+    std::function<void(std::string_view)> inform;
     std::vector<LoadedPlugin> plugins;
+    std::vector<SkippedPlugin> skipped;
     std::vector<SFSE::PluginInfo> pluginInfos;  // same order as plugins; names point into them
     std::vector<Listener> listeners;
     std::vector<SFSE::MenuInterface::MenuCallback> menuCallbacks;
@@ -63,6 +66,12 @@ struct ScriptExtender::State {
         if (report) {
             report(a_line);
         }
+    }
+
+    void Skip(const std::filesystem::path& a_path, const std::string& a_reason, bool a_unloadable)
+    {
+        skipped.push_back({a_path, a_reason, a_unloadable});
+        Report(SkipLine(a_path, a_reason));
     }
 
     void LoadOne(const std::filesystem::path& a_path, std::vector<LoadedPlugin>& a_loaded);
@@ -195,15 +204,33 @@ bool RefusePapyrusRegistration(void*) { return false; }
 
 void ScriptExtender::State::LoadOne(const std::filesystem::path& a_path, std::vector<LoadedPlugin>& a_loaded)
 {
-    const std::filesystem::path absolute = std::filesystem::absolute(a_path);
-    HMODULE module = LoadLibraryW(absolute.c_str());
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(a_path, failure);
+    if (failure) {
+        absolute = a_path;
+    }
+    // The file first: the loader's own error for a missing file speaks of a "module".
+    const DWORD attributes = ::GetFileAttributesW(absolute.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        Skip(a_path, "cannot open " + PathText(absolute) + ": " + SystemErrorText(::GetLastError()), true);
+        return;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Skip(a_path, PathText(absolute) + " is a folder, not a DLL", true);
+        return;
+    }
+    HMODULE module = ::LoadLibraryW(absolute.c_str());
     if (!module) {
-        Report(SkipLine(a_path, "it cannot be loaded (" + std::system_category().message(
-                                    static_cast<int>(GetLastError())) + ")"));
+        const DWORD code = ::GetLastError();
+        // The file is there, so a module that cannot be found is one the DLL imports.
+        const std::string reason = code == ERROR_MOD_NOT_FOUND
+                                       ? "a DLL it imports is missing (" + SystemErrorText(code) + ")"
+                                       : SystemErrorText(code, PathText(a_path.filename()));
+        Skip(a_path, "it cannot be loaded as a DLL: " + reason, true);
         return;
     }
     auto skip = [&](const std::string& a_reason) {
-        Report(SkipLine(a_path, a_reason));
+        Skip(a_path, a_reason, false);
         FreeLibrary(module);
     };
     const auto* record =
@@ -254,28 +281,40 @@ void ScriptExtender::State::LoadOne(const std::filesystem::path& a_path, std::ve
     try {
         succeeded = load(&loadInterface);
     } catch (...) {
-        Report("sfse: " + a_path.filename().string() + ": SFSEPlugin_Load let an exception escape");
+        Report("sfse: " + PathText(a_path.filename()) + ": SFSEPlugin_Load let an exception escape");
     }
     loadingHandle = SFSE::kInvalidPluginHandle;
     // A failed load stays loaded: its callbacks may already be registered.
     plugins.back().loadSucceeded = succeeded;
-    if (!succeeded) {
-        Report("sfse: " + a_path.filename().string() + ": SFSEPlugin_Load returned false");
+    if (succeeded) {
+        if (inform) {
+            inform(LoadedLine(a_path, plugin.name, record->pluginVersion));
+        }
+    } else {
+        Report("sfse: " + PathText(a_path.filename()) + ": SFSEPlugin_Load returned false");
     }
     a_loaded.push_back(plugins.back());
 }
 
 std::string SkipLine(const std::filesystem::path& a_plugin, std::string_view a_reason)
 {
-    return "sfse: skipped " + a_plugin.filename().string() + ": " + std::string(a_reason);
+    return "sfse: skipped " + PathText(a_plugin.filename()) + ": " + std::string(a_reason);
+}
+
+std::string LoadedLine(const std::filesystem::path& a_plugin, std::string_view a_name, std::uint32_t a_version)
+{
+    return "sfse: loaded " + PathText(a_plugin.filename()) + ": " + std::string(a_name) + " version " +
+           VersionText(a_version);
 }
 
 ScriptExtender::ScriptExtender(LoaderOptions a_options, hostgame::World& a_world,
-                               std::function<void(std::string_view)> a_report)
+                               std::function<void(std::string_view)> a_report,
+                               std::function<void(std::string_view)> a_inform)
     : m_state(new State)
 {
     m_state->options = std::move(a_options);
     m_state->report = std::move(a_report);
+    m_state->inform = std::move(a_inform);
     auto version = [&](std::uint32_t a_own) { return m_state->options.interfaceVersion.value_or(a_own); };
     m_state->loadInterface = {kHostSfseVersion, m_state->options.runtimeVersion, 0, 0,
                               &QueryInterface, &GetPluginHandle, &GetPluginInfo};
@@ -309,22 +348,38 @@ std::vector<LoadedPlugin> ScriptExtender::LoadPlugins()
         m_state->LoadOne(*m_state->options.plugin, loaded);
         return loaded;
     }
-    const std::filesystem::path folder = std::filesystem::current_path() / "Data" / "SFSE" / "Plugins";
     std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::current_path(failure) / "Data" / "SFSE" / "Plugins";
     std::vector<std::filesystem::path> candidates;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
-        if (entry.is_regular_file(failure) && HasDllExtension(entry.path())) {
-            candidates.push_back(entry.path());
+    if (!failure) {
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            const std::string reason = attributes == INVALID_FILE_ATTRIBUTES ? SystemErrorText(::GetLastError())
+                                                                             : std::string("it is not a folder");
+            m_state->Report("sfse: no plug-in loaded: cannot open the plug-in folder " + PathText(folder) + ": " +
+                            reason);
+            return loaded;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+            std::error_code typeFailure;
+            if (entry.is_regular_file(typeFailure) && HasDllExtension(entry.path())) {
+                candidates.push_back(entry.path());
+            }
         }
     }
     if (failure) {
-        m_state->Report("sfse: no plug-ins loaded: cannot list " + folder.string() + " (" +
-                        failure.message() + ")");
+        m_state->Report("sfse: no plug-in loaded: cannot list the plug-in folder " + PathText(folder) + ": " +
+                        failure.message());
         return loaded;
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto& path : candidates) {
         m_state->LoadOne(path, loaded);
+    }
+    if (candidates.empty()) {
+        m_state->Report("sfse: no plug-in found: the plug-in folder " + PathText(folder) + " holds no .dll file");
+    } else if (m_state->plugins.empty()) {
+        m_state->Report("sfse: no plug-in loaded: each DLL in " + PathText(folder) + " was skipped");
     }
     return loaded;
 }
@@ -342,6 +397,7 @@ void ScriptExtender::ReportMenu(RE::IMenu* a_menu)
 }
 
 const std::vector<LoadedPlugin>& ScriptExtender::Plugins() const noexcept { return m_state->plugins; }
+const std::vector<SkippedPlugin>& ScriptExtender::Skipped() const noexcept { return m_state->skipped; }
 const LoaderOptions& ScriptExtender::Options() const noexcept { return m_state->options; }
 const std::vector<ScriptExtender::Listener>& ScriptExtender::Listeners() const noexcept
 {

@@ -37,8 +37,12 @@ struct ParsedReceiver {
 // Reads the declarations of a Papyrus source: "ScriptName X ...", and every
 // "[ReturnType] Function Name(Type a, Type b = 1) [Global] [Native] ..." (keywords in any case;
 // ";" line comments, ";/ ... /;" block comments and "{ ... }" documentation comments skipped,
-// strings respected, "\" at a line end continues the line). Function bodies are skipped.
-// Errors: a declaration without its parameter list, an unclosed comment or parenthesis.
+// strings respected, "\" at a line end continues the line; a UTF-8 byte-order mark at the start is
+// skipped). Function and event bodies are skipped up to their EndFunction or EndEvent.
+// Refused, with the line and what was expected there: an empty script, a first statement other
+// than ScriptName, a second ScriptName, a declaration without its parameter list, an unclosed
+// comment, string or parenthesis, a Function or Event without its End line (reported at the
+// declaration), an End line without its declaration, and a script with no Global function.
 ParsedReceiver ParseReceiverScript(std::string_view a_source);
 
 // The arguments of a CGF call: words separated by blanks; a double-quoted text (with backslash
@@ -46,7 +50,8 @@ ParsedReceiver ParseReceiverScript(std::string_view a_source);
 std::vector<std::string_view> SplitPapyrusArguments(std::string_view a_arguments);
 
 // Checks one CGF call against the script. Nothing when the call fits; otherwise the reason,
-// naming the function, e.g. "OnCancel takes 2 arguments, the call passes 1".
+// naming the function, e.g. "OnCancel takes 2 arguments, the call passes 1"; a function the script
+// does not declare gets the nearest Global one ("...; did you mean OnCancel?").
 std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string_view a_calledScript,
                                      std::string_view a_function, std::string_view a_arguments);
 

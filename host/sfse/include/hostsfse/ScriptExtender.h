@@ -41,21 +41,32 @@ struct LoadedPlugin {
     bool loadSucceeded;         // what its SFSEPlugin_Load returned
 };
 
+// A DLL the loader tried and did not keep.
+struct SkippedPlugin {
+    std::filesystem::path path;
+    std::string reason;       // as in its report line
+    bool unloadable = false;  // the file could not be opened or loaded as a DLL at all
+};
+
 class ScriptExtender {
 public:
-    // a_report receives one line per skipped or failed plug-in (the host writes them to stderr);
-    // may be empty. Adds a menu observer to a_world: menu callbacks hear of every menu shown.
+    // a_report receives one line per skipped or failed plug-in, and one when no plug-in was found;
+    // a_inform one line per plug-in loaded (the host writes both to stderr). Either may be empty.
+    // Adds a menu observer to a_world: menu callbacks hear of every menu shown.
     ScriptExtender(LoaderOptions a_options, hostgame::World& a_world,
-                   std::function<void(std::string_view)> a_report);
+                   std::function<void(std::string_view)> a_report,
+                   std::function<void(std::string_view)> a_inform = {});
     ScriptExtender(const ScriptExtender&) = delete;
     ScriptExtender& operator=(const ScriptExtender&) = delete;
     // Plug-ins stay loaded: the game may still hold their sinks and handlers.
     ~ScriptExtender() noexcept;
 
     // Loads the plug-ins (in file-name order) and calls SFSEPlugin_Load of each one whose version
-    // record lists LoaderOptions::runtimeVersion. A DLL that cannot be loaded, has no
-    // SFSEPlugin_Version or SFSEPlugin_Load, or lists other versions only is skipped with a
-    // report line and unloaded. Returns the plug-ins loaded this time.
+    // record lists LoaderOptions::runtimeVersion; each one loaded gets an inform line,
+    // "sfse: loaded NAME.dll: RECORD NAME version V". A DLL that cannot be opened or loaded (the
+    // system's reason in words), has no SFSEPlugin_Version or SFSEPlugin_Load, or lists other
+    // versions only is skipped with a report line and unloaded; with no plug-in loaded at all one
+    // report line says so. Returns the plug-ins loaded this time; Skipped() has the others.
     std::vector<LoadedPlugin> LoadPlugins();
 
     // Sends a message of a_type from the sender "SFSE" to every listener registered for that
@@ -66,6 +77,7 @@ public:
     void ReportMenu(RE::IMenu* a_menu);
 
     [[nodiscard]] const std::vector<LoadedPlugin>& Plugins() const noexcept;
+    [[nodiscard]] const std::vector<SkippedPlugin>& Skipped() const noexcept;
     [[nodiscard]] const LoaderOptions& Options() const noexcept;
 
     // What plug-ins registered, for tests.
@@ -86,5 +98,8 @@ private:
 // The line reported for a plug-in that is skipped, e.g. "sfse: skipped Foo.dll: ...".
 // Exposed so tests compare against the host's own wording.
 std::string SkipLine(const std::filesystem::path& a_plugin, std::string_view a_reason);
+
+// The line for a plug-in loaded: "sfse: loaded Foo.dll: Its Record Name version 1.2.0.0".
+std::string LoadedLine(const std::filesystem::path& a_plugin, std::string_view a_name, std::uint32_t a_version);
 
 }  // namespace hostsfse

@@ -1,0 +1,87 @@
+#include "hostreceiver/NearestName.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace hostreceiver {
+namespace {
+
+char Lower(char a_c) noexcept
+{
+    return (a_c >= 'A' && a_c <= 'Z') ? static_cast<char>(a_c - 'A' + 'a') : a_c;
+}
+
+bool EndsInAfterSeparator(std::string_view a_name, std::string_view a_word) noexcept
+{
+    if (a_name.size() <= a_word.size()) {
+        return false;
+    }
+    const std::size_t start = a_name.size() - a_word.size();
+    const char separator = a_name[start - 1];
+    if (separator != '_' && separator != '.') {
+        return false;
+    }
+    return std::equal(a_word.begin(), a_word.end(), a_name.begin() + static_cast<std::ptrdiff_t>(start),
+                      [](char a_a, char a_b) { return Lower(a_a) == Lower(a_b); });
+}
+
+}  // namespace
+
+std::size_t EditDistance(std::string_view a_from, std::string_view a_to)
+{
+    // Three rows of the optimal string alignment table: the two before the current one are needed
+    // for a swap of neighbours.
+    const std::size_t width = a_to.size() + 1;
+    std::vector<std::size_t> beforePrevious(width), previous(width), current(width);
+    for (std::size_t j = 0; j < width; ++j) {
+        previous[j] = j;
+    }
+    for (std::size_t i = 1; i <= a_from.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j < width; ++j) {
+            const bool same = Lower(a_from[i - 1]) == Lower(a_to[j - 1]);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && Lower(a_from[i - 1]) == Lower(a_to[j - 2]) &&
+                Lower(a_from[i - 2]) == Lower(a_to[j - 1])) {
+                current[j] = std::min(current[j], beforePrevious[j - 2] + 1);
+            }
+        }
+        std::swap(beforePrevious, previous);
+        std::swap(previous, current);
+    }
+    return previous[width - 1];
+}
+
+std::optional<std::string_view> NearestName(std::string_view a_word, std::span<const std::string_view> a_known)
+{
+    if (a_word.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t allowed = std::max<std::size_t>(1, a_word.size() / 3);
+    std::optional<std::string_view> nearest;
+    std::size_t nearestDistance = allowed + 1;
+    for (const std::string_view name : a_known) {
+        const std::size_t distance = EditDistance(a_word, name);
+        if (distance < nearestDistance) {
+            nearest = name;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest) {
+        return nearest;
+    }
+    for (const std::string_view name : a_known) {
+        if (EndsInAfterSeparator(name, a_word)) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string DidYouMean(std::string_view a_word, std::span<const std::string_view> a_known)
+{
+    const auto nearest = NearestName(a_word, a_known);
+    return nearest ? "did you mean " + std::string(*nearest) + "?" : std::string();
+}
+
+}  // namespace hostreceiver

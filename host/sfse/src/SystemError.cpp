@@ -1,0 +1,44 @@
+#include "hostsfse/SystemError.h"
+
+#include <windows.h>
+
+namespace hostsfse {
+
+std::string SystemErrorText(std::uint32_t a_code, const std::string& a_subject)
+{
+    wchar_t* buffer = nullptr;
+    // Inserts are not expanded (their arguments are unknown here); "%1" is replaced below.
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, a_code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length != 0 && buffer != nullptr) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            text.resize(static_cast<std::size_t>(size));
+            ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), size, nullptr, nullptr);
+        }
+    }
+    if (buffer != nullptr) {
+        ::LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return "error " + std::to_string(a_code);
+    }
+    for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + a_subject.size())) {
+        text.replace(at, 2, a_subject);
+    }
+    return text;
+}
+
+std::string PathText(const std::filesystem::path& a_path)
+{
+    const std::u8string utf8 = a_path.u8string();
+    std::string text(utf8.begin(), utf8.end());
+    return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
+}
+
+}  // namespace hostsfse
