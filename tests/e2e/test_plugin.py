@@ -245,10 +245,8 @@ class FaultSwitches(HostTestCase):
         self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"])
 
     def test_no_ui_object(self):
-        # The menus are kept: the game would free the star map at the close, which the plug-in
-        # cannot hear of here.
         run = self.run_ok(["boot", *star_map("1", "2"), f"hide {STAR_MAP}", "event StarMapMenu_OnCancel"],
-                          options=["--no-ui", "--keep-menus"])
+                          options=["--no-ui"])
         self.assertIn((E, "HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass "
                           "not registered."), run.log)
         self.assertEqual(run.log_texts().count(REGISTERED), 1)
