@@ -270,7 +270,7 @@ TEST_F(MenuReadRaceTest, AStreamOfReadsDoesNotHoldTheClose)
     };
 
     constexpr int kReaders = 4;
-    constexpr int kMostReadsEach = 2000;  // menu reads: far beyond what the close may take
+    constexpr int kMostReadsEach = 20000;  // menu reads: far beyond what the close may take
     std::atomic<bool> closed{false};
     std::atomic<int> readersStarted{0};
     std::atomic<int> readersOutOfReads{0};
