@@ -145,6 +145,16 @@ class Requests(HostTestCase):
         self.assertIn("Execute_KestrovaRequestCallback: warning: parameter of 255 bytes cut to its first 150 bytes.",
                       texts)
 
+    def test_lines_after_the_game_replaces_its_console_reach_the_new_one(self):
+        # The plug-in reads the console object anew at every call: one that kept the first object
+        # would send every line after the swap to an object that is no longer the console.
+        cancel = "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"
+        run = self.run_ok(["boot", *star_map("75", "12.5 LY"), "event StarMapMenu_OnCancel", "newconsole",
+                           "event StarMapMenu_OnCancel", "console KestrovaRequestCallback fuelconsumption",
+                           "newconsole", "on script1 console KestrovaRequestCallback maxfuelrange"])
+        self.assertEqual(run.papyrus(), [cancel, cancel, reply("75.000000"), reply("12.500000")])
+        self.assertNotIn("is not the console object", run.stderr)
+
     def test_unreadable_field_answers_the_marker(self):
         run = self.run_ok(["boot", *star_map("LY 4", "30"), "console KestrovaRequestCallback fuelconsumption"])
         self.assertEqual(run.papyrus(), [reply("stof_exception")])

@@ -5,14 +5,22 @@
 #include <io.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
@@ -22,21 +30,105 @@
 namespace hostapp {
 namespace {
 
-// Every line is flushed at once: plug-ins write to the same console through their own runtime,
-// and the order of lines is what the tests read.
-void Out(const std::string& a_line)
+// Every line is written whole and flushed at once: plug-ins write to the same console through
+// their own runtime, several game threads print, and the order of lines is what the tests read.
+// The lock is taken last (also under the world's lock, never the other way round).
+std::mutex g_outputLock;
+
+void WriteLine(std::FILE* a_stream, const std::string& a_line)
 {
-    std::fwrite(a_line.data(), 1, a_line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const std::lock_guard guard(g_outputLock);
+    std::fwrite(a_line.data(), 1, a_line.size(), a_stream);
+    std::fputc('\n', a_stream);
+    std::fflush(a_stream);
 }
 
-void Err(const std::string& a_line)
-{
-    std::fwrite(a_line.data(), 1, a_line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+void Out(const std::string& a_line) { WriteLine(stdout, a_line); }
+
+void Err(const std::string& a_line) { WriteLine(stderr, a_line); }
+
+// A scenario command that failed: what went wrong, and the line it was read from.
+struct Failure {
+    std::string text;
+    std::size_t line = 0;  // 0: the line being run
+};
+
+// One of the game's threads: runs the jobs handed to it, one after the other, until it ends.
+class GameThread {
+public:
+    GameThread() : m_thread([this] { Work(); }) {}
+    GameThread(const GameThread&) = delete;
+    GameThread& operator=(const GameThread&) = delete;
+    ~GameThread()
+    {
+        Post(nullptr);
+        m_thread.join();
+    }
+
+    [[nodiscard]] std::thread::id Id() const noexcept { return m_thread.get_id(); }
+
+    // Queues a_job (null: the thread ends once what was queued before has run).
+    void Post(std::function<void()> a_job)
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_jobs.push_back(std::move(a_job));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Work()
+    {
+        while (true) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            if (!job) {
+                return;
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::thread m_thread;  // last: starts once the members it uses exist
+};
+
+// Counts arrivals: Wait returns once a_count have arrived (the start of a together block, and its
+// end).
+class Gate {
+public:
+    explicit Gate(std::size_t a_count) : m_left(a_count) {}
+    void Arrive()
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_left > 0 && --m_left == 0) {
+            m_open.notify_all();
+        }
+    }
+    void Wait()
+    {
+        std::unique_lock lock(m_lock);
+        m_open.wait(lock, [this] { return m_left == 0; });
+    }
+    void ArriveAndWait()
+    {
+        Arrive();
+        Wait();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_open;
+    std::size_t m_left;
+};
 
 class Interpreter {
 public:
@@ -44,69 +136,38 @@ public:
                 std::optional<hostreceiver::ReceiverScript> a_receiver)
         : m_world(a_world), m_loader(a_loader), m_receiver(std::move(a_receiver))
     {
+        m_threadNames[std::this_thread::get_id()] = "main";
         m_world.SetRecording(false);  // the listener prints; nothing needs keeping
         m_world.SetListener([this](const hostgame::Record& a_record) { Print(a_record); });
     }
 
-    // Runs one command; the error text when an argument turns out to be malformed.
-    std::optional<std::string> Run(const Command& a_command)
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    ~Interpreter()
     {
-        using Kind = Command::Kind;
-        switch (a_command.kind) {
-        case Kind::kLoad:
-            Load();
-            return std::nullopt;
-        case Kind::kMessage:
-            m_loader.SendSfseMessage(a_command.number);
-            return std::nullopt;
-        case Kind::kBoot:
-            Load();
-            m_loader.SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
-            return std::nullopt;
-        case Kind::kShow:
-            m_world.ShowMenu(a_command.menu);
-            return std::nullopt;
-        case Kind::kHide:
-            m_world.HideMenu(a_command.menu);
-            return std::nullopt;
-        case Kind::kVar:
-            m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
-            return std::nullopt;
-        case Kind::kUnset:
-            m_world.UnsetVariable(a_command.menu, a_command.path);
-            return std::nullopt;
-        case Kind::kNoMovie:
-            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kNoMovie);
-            return std::nullopt;
-        case Kind::kNoRoot:
-            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kMovieWithoutRoot);
-            return std::nullopt;
-        case Kind::kEvent:
-            if (!m_world.DeliverEvent(a_command.text)) {
-                return "event: unknown event \"" + a_command.text +
-                       "\" (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent)";
-            }
-            return std::nullopt;
-        case Kind::kConsole:
-            m_world.RunConsoleLine(a_command.text);
-            return std::nullopt;
-        case Kind::kRepeat:
-            return Repeat(a_command);
-        case Kind::kLeaks:
-            Out(LeaksLine());
-            return std::nullopt;
-        case Kind::kMemory:
-            if (!m_quiet) {
-                Out(MemoryLine());
-            }
-            return std::nullopt;
-        case Kind::kSinks:
-            if (!m_quiet) {
-                PrintSinkRegistrations();
-            }
-            return std::nullopt;
+        m_world.SetListener({});
+        m_threads.clear();  // each ends once its queue has run
+    }
+
+    // Runs one command on its game thread, and waits for it; what failed, if anything.
+    std::optional<Failure> Run(const Command& a_command)
+    {
+        const std::string& wanted = a_command.thread.empty() ? kMainThread : a_command.thread;
+        if (wanted == CurrentThreadName()) {
+            return RunHere(a_command);
         }
-        return "unhandled command";
+        std::optional<Failure> failure;
+        Gate done(1);
+        const bool quiet = Quiet();  // a command repeated quietly stays quiet on its own thread
+        Thread(wanted).Post([&] {
+            SetQuiet(quiet ? +1 : 0);
+            failure = RunHere(a_command);
+            SetQuiet(quiet ? -1 : 0);
+            done.Arrive();
+        });
+        done.Wait();
+        return failure;
     }
 
     std::string LeaksLine() const
@@ -140,6 +201,77 @@ public:
     }
 
 private:
+    inline static const std::string kMainThread = "main";
+
+    // Runs one command on the calling thread.
+    std::optional<Failure> RunHere(const Command& a_command)
+    {
+        using Kind = Command::Kind;
+        const auto fail = [](std::string a_text) { return std::optional<Failure>(Failure{std::move(a_text)}); };
+        switch (a_command.kind) {
+        case Kind::kLoad:
+            Load();
+            return std::nullopt;
+        case Kind::kMessage:
+            m_loader.SendSfseMessage(a_command.number);
+            return std::nullopt;
+        case Kind::kBoot:
+            Load();
+            m_loader.SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
+            return std::nullopt;
+        case Kind::kShow:
+            m_world.ShowMenu(a_command.menu);
+            return std::nullopt;
+        case Kind::kHide:
+            m_world.HideMenu(a_command.menu);
+            return std::nullopt;
+        case Kind::kVar:
+            m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
+            return std::nullopt;
+        case Kind::kUnset:
+            m_world.UnsetVariable(a_command.menu, a_command.path);
+            return std::nullopt;
+        case Kind::kNoMovie:
+            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kNoMovie);
+            return std::nullopt;
+        case Kind::kNoRoot:
+            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kMovieWithoutRoot);
+            return std::nullopt;
+        case Kind::kEvent:
+            if (!m_world.DeliverEvent(a_command.text)) {
+                return fail("event: unknown event \"" + a_command.text +
+                            "\" (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent)");
+            }
+            return std::nullopt;
+        case Kind::kConsole:
+            m_world.RunConsoleLine(a_command.text);
+            return std::nullopt;
+        case Kind::kNewConsole:
+            m_world.ReplaceConsoleObject();
+            return std::nullopt;
+        case Kind::kRepeat:
+            return Repeat(a_command);
+        case Kind::kTogether:
+            return Together(a_command);
+        case Kind::kEnd:
+            return fail("end without together");
+        case Kind::kLeaks:
+            Out(LeaksLine());
+            return std::nullopt;
+        case Kind::kMemory:
+            if (!Quiet()) {
+                Out(MemoryLine());
+            }
+            return std::nullopt;
+        case Kind::kSinks:
+            if (!Quiet()) {
+                PrintSinkRegistrations();
+            }
+            return std::nullopt;
+        }
+        return fail("unhandled command");
+    }
+
     // One line per registration, numbered in the order the game received them.
     void PrintSinkRegistrations() const
     {
@@ -152,43 +284,147 @@ private:
 
     void Load()
     {
-        if (m_loaded) {
-            Err("sfse: the plug-ins are already loaded");
-            return;
+        {
+            const std::lock_guard guard(m_lock);
+            if (m_loaded) {
+                Err("sfse: the plug-ins are already loaded");
+                return;
+            }
+            m_loaded = true;
         }
-        m_loaded = true;
         m_loader.LoadPlugins();
     }
 
-    std::optional<std::string> Repeat(const Command& a_command)
+    std::optional<Failure> Repeat(const Command& a_command)
     {
-        const bool wasQuiet = m_quiet;
-        m_quiet = true;
+        SetQuiet(+1);
         const auto start = std::chrono::steady_clock::now();
-        std::optional<std::string> failure;
+        std::optional<Failure> failure;
         for (std::uint32_t i = 0; i < a_command.number && !failure; ++i) {
             failure = Run(*a_command.repeated);
         }
         const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-        m_quiet = wasQuiet;
+        SetQuiet(-1);
         if (failure) {
             return failure;
         }
         char line[128];
         std::snprintf(line, sizeof line, "repeat: %u runs in %.3f ms (%.3f us each)", a_command.number,
                       elapsed.count(), elapsed.count() * 1000.0 / a_command.number);
-        if (!m_quiet) {
+        if (!Quiet()) {
             Out(line);
         }
         return std::nullopt;
     }
 
+    // Every thread named in the block runs its lines in order, a_command.number times; all start
+    // together, and the block ends when the last is done. The scenario's own thread runs the main
+    // thread's lines itself.
+    std::optional<Failure> Together(const Command& a_command)
+    {
+        std::map<std::string, std::vector<const Command*>> strands;
+        for (const Command& line : a_command.body) {
+            strands[line.thread.empty() ? kMainThread : line.thread].push_back(&line);
+        }
+        const std::string here = CurrentThreadName();
+        Gate start(strands.size());
+        Gate done(strands.size());
+        std::mutex failureLock;
+        std::optional<Failure> failure;
+        std::atomic<bool> stopping{false};  // after a failure the other threads stop at their next round
+        const auto runStrand = [&](const std::vector<const Command*>& a_lines) {
+            start.ArriveAndWait();
+            for (std::uint32_t round = 0; round < a_command.number && !stopping.load(); ++round) {
+                for (const Command* line : a_lines) {
+                    std::optional<Failure> failed = RunHere(*line);
+                    if (failed) {
+                        if (failed->line == 0) {
+                            failed->line = line->line;
+                        }
+                        const std::lock_guard guard(failureLock);
+                        if (!failure) {
+                            failure = std::move(failed);
+                        }
+                        stopping.store(true);
+                        done.Arrive();
+                        return;
+                    }
+                }
+            }
+            done.Arrive();
+        };
+        const auto startTime = std::chrono::steady_clock::now();
+        const std::vector<const Command*>* own = nullptr;
+        for (const auto& [thread, lines] : strands) {
+            if (thread == here) {
+                own = &lines;
+            } else {
+                Thread(thread).Post([&runStrand, &lines = lines] { runStrand(lines); });
+            }
+        }
+        if (own) {
+            runStrand(*own);
+        }
+        done.Wait();
+        const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startTime);
+        if (failure) {
+            return failure;
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "together: %u rounds on %zu threads in %.3f ms", a_command.number,
+                      strands.size(), elapsed.count());
+        if (!Quiet()) {
+            Out(line);
+        }
+        return std::nullopt;
+    }
+
+    // The game thread of that name, started on first use.
+    GameThread& Thread(const std::string& a_name)
+    {
+        const std::lock_guard guard(m_lock);
+        std::unique_ptr<GameThread>& thread = m_threads[a_name];
+        if (!thread) {
+            thread = std::make_unique<GameThread>();
+            m_threadNames[thread->Id()] = a_name;
+        }
+        return *thread;
+    }
+
+    std::string CurrentThreadName()
+    {
+        const std::lock_guard guard(m_lock);
+        const auto found = m_threadNames.find(std::this_thread::get_id());
+        return found == m_threadNames.end() ? std::string() : found->second;
+    }
+
+    // Quiet (inside repeat) is a matter of the thread that repeats.
+    void SetQuiet(int a_change)
+    {
+        const std::lock_guard guard(m_lock);
+        m_quietDepth[std::this_thread::get_id()] += a_change;
+    }
+
+    bool Quiet()
+    {
+        const std::lock_guard guard(m_lock);
+        const auto found = m_quietDepth.find(std::this_thread::get_id());
+        return found != m_quietDepth.end() && found->second > 0;
+    }
+
+    // Called under the world's lock, on the thread the record happened on.
     void Print(const hostgame::Record& a_record)
     {
         using Kind = hostgame::Record::Kind;
+        const bool quiet = Quiet();
         if (a_record.kind == Kind::kComplaint) {
             // While repeating, each distinct complaint is shown once.
-            if (!m_quiet || m_quietComplaints.insert(a_record.text).second) {
+            bool show = !quiet;
+            if (quiet) {
+                const std::lock_guard guard(m_lock);
+                show = m_quietComplaints.insert(a_record.text).second;
+            }
+            if (show) {
                 Err("game: error: " + a_record.text);
             }
             return;
@@ -198,7 +434,7 @@ private:
             receiverError = hostreceiver::CheckCall(*m_receiver, a_record.call.script, a_record.call.function,
                                                     a_record.call.arguments);
         }
-        if (m_quiet) {
+        if (quiet) {
             return;
         }
         switch (a_record.kind) {
@@ -222,9 +458,13 @@ private:
     hostgame::World& m_world;
     hostsfse::ScriptExtender& m_loader;
     std::optional<hostreceiver::ReceiverScript> m_receiver;
+    // Guards what follows (taken last: also under the world's lock).
+    std::mutex m_lock;
     bool m_loaded = false;
-    bool m_quiet = false;
+    std::map<std::thread::id, int> m_quietDepth;
     std::set<std::string> m_quietComplaints;
+    std::map<std::thread::id, std::string> m_threadNames;
+    std::map<std::string, std::unique_ptr<GameThread>> m_threads;
 };
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path)
@@ -240,29 +480,58 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path)
 
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
-// Runs the lines of a_input; stops at the first bad line unless a_interactive.
+// Runs the lines of a_input; stops at the first bad line unless a_interactive. The lines of a
+// together block are gathered up to its end and run as one.
 int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
              const hostgame::World& a_world, bool a_interactive)
 {
     std::string line;
     std::size_t number = 0;
+    std::optional<Command> block;  // a together block being gathered
     while (true) {
         if (a_interactive) {
-            std::fputs("starfield> ", stdout);
+            std::fputs(block ? "together> " : "starfield> ", stdout);
             std::fflush(stdout);
         }
         if (!std::getline(a_input, line)) {
             break;
         }
         ++number;
-        if (a_interactive && (line == "quit" || line == "exit")) {
+        if (a_interactive && !block && (line == "quit" || line == "exit")) {
             break;
         }
-        const ParsedLine parsed = ParseScenarioLine(line);
-        std::optional<std::string> error = parsed.error.empty() ? std::nullopt : std::optional(parsed.error);
+        ParsedLine parsed = ParseScenarioLine(line);
+        std::optional<Failure> failure;
+        if (!parsed.error.empty()) {
+            failure = Failure{parsed.error, number};
+        }
+        std::optional<Command> ready;
+        if (!failure && parsed.command) {
+            Command& command = *parsed.command;
+            command.line = number;
+            if (block) {
+                if (command.kind == Command::Kind::kEnd) {
+                    if (block->body.empty()) {
+                        failure = Failure{"together: the block has no lines", number};
+                    } else {
+                        ready = std::move(block);
+                    }
+                    block.reset();
+                } else if (command.kind == Command::Kind::kTogether) {
+                    failure = Failure{"together: a block cannot hold another", number};
+                    block.reset();
+                } else {
+                    block->body.push_back(std::move(command));
+                }
+            } else if (command.kind == Command::Kind::kTogether) {
+                block = std::move(command);
+            } else {
+                ready = std::move(command);
+            }
+        }
         const std::uint64_t brokenBefore = a_world.BrokenCalls();
-        if (!error && parsed.command) {
-            error = a_interpreter.Run(*parsed.command);
+        if (!failure && ready) {
+            failure = a_interpreter.Run(*ready);
         }
         if (a_world.BrokenCalls() != brokenBefore) {
             // The plug-in and the game disagree on a class layout: what follows would be garbage.
@@ -272,11 +541,17 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
                 return kExitBrokenCall;
             }
         }
-        if (error) {
-            Err(a_name + ":" + std::to_string(number) + ": error: " + *error);
+        if (failure) {
+            Err(a_name + ":" + std::to_string(failure->line ? failure->line : number) + ": error: " + failure->text);
             if (!a_interactive) {
                 return kExitBadScenario;
             }
+        }
+    }
+    if (block) {
+        Err(a_name + ":" + std::to_string(block->line) + ": error: together without end");
+        if (!a_interactive) {
+            return kExitBadScenario;
         }
     }
     return kExitDone;
@@ -317,7 +592,8 @@ int RunHost(const HostOptions& a_options)
         return kExitSetUpFailed;
     }
 
-    hostgame::World& world = hostgame::CreateWorld({a_options.noUi, a_options.noSetSubgraphToDebug});
+    hostgame::World& world = hostgame::CreateWorld(
+        {.noUi = a_options.noUi, .noSetSubgraphToDebug = a_options.noSetSubgraphToDebug, .keepMenus = a_options.keepMenus});
     if (!a_options.keepAddressLibrary) {
         const hostgame::AddressLibraryResult written = hostgame::WriteAddressLibrary(hostgame::DetectPlatform());
         if (!written.ok()) {
