@@ -246,6 +246,8 @@ private:
         case Kind::kConsole:
             m_world.RunConsoleLine(a_command.text);
             return std::nullopt;
+        case Kind::kCopy:
+            return CopyWhole(a_command.path, a_command.text);
         case Kind::kNewConsole:
             m_world.ReplaceConsoleObject();
             return std::nullopt;
@@ -270,6 +272,29 @@ private:
             return std::nullopt;
         }
         return fail("unhandled command");
+    }
+
+    // Replaces a_to by a copy of a_from in one step (a copy beside it, then a rename over it), so a
+    // reader of a_to, such as the plug-in reading its settings, sees the old file or the new one.
+    static std::optional<Failure> CopyWhole(const std::string& a_from, const std::string& a_to)
+    {
+        const std::wstring from = Wide(a_from);
+        const std::wstring to = Wide(a_to);
+        const std::wstring beside = to + L".copying";
+        if (!::CopyFileW(from.c_str(), beside.c_str(), FALSE) ||
+            !::MoveFileExW(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return Failure{"copy: cannot replace " + a_to + " with " + a_from + " (error " +
+                           std::to_string(::GetLastError()) + ")"};
+        }
+        return std::nullopt;
+    }
+
+    static std::wstring Wide(const std::string& a_utf8)
+    {
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), wide.data(), length);
+        return wide;
     }
 
     // One line per registration, numbered in the order the game received them.
