@@ -337,7 +337,7 @@ CASES = {
         files={"a.ini": "[Papyrus]\r\nsScriptName=A\r\n"},
         scenario="copy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\ncopy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\n"
                  "copy missing.ini b.ini\nleaks\n",
-        stdout=[], stderr=["s.txt:3: error: copy: cannot replace b.ini with missing.ini (error 2)"], exit=2,
+        stdout=[], stderr=["s.txt:3: error: copy: cannot replace b.ini with missing.ini (reading failed, error 2)"], exit=2,
         files_after=["Data/SFSE/Plugins/Kestrova.ini"], absent_after=["b.ini", "Data/SFSE/Plugins/Kestrova.ini.copying"]),
     "scenario_from_standard_input_and_repeat": dict(
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",

@@ -274,17 +274,40 @@ private:
         return fail("unhandled command");
     }
 
-    // Replaces a_to by a copy of a_from in one step (a copy beside it, then a rename over it), so a
+    // Replaces a_to by a copy of a_from in one step (written beside it, then renamed over it), so a
     // reader of a_to, such as the plug-in reading its settings, sees the old file or the new one.
+    // The copy is written anew, not copied with its times: readers that cache a file by its time
+    // of last writing (the system's INI functions) see that it changed.
     static std::optional<Failure> CopyWhole(const std::string& a_from, const std::string& a_to)
     {
-        const std::wstring from = Wide(a_from);
         const std::wstring to = Wide(a_to);
         const std::wstring beside = to + L".copying";
-        if (!::CopyFileW(from.c_str(), beside.c_str(), FALSE) ||
-            !::MoveFileExW(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            return Failure{"copy: cannot replace " + a_to + " with " + a_from + " (error " +
+        std::ifstream source(std::filesystem::path(Wide(a_from)), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << source.rdbuf();
+        const std::string data = bytes.str();
+        const auto fail = [&](const char* a_step) {
+            return Failure{"copy: cannot replace " + a_to + " with " + a_from + " (" + a_step + " failed, error " +
                            std::to_string(::GetLastError()) + ")"};
+        };
+        if (!source) {
+            ::SetLastError(ERROR_FILE_NOT_FOUND);
+            return fail("reading");
+        }
+        const HANDLE file = ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return fail("writing");
+        }
+        DWORD written = 0;
+        const bool wrote = ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+                           written == data.size();
+        ::CloseHandle(file);
+        if (!wrote) {
+            return fail("writing");
+        }
+        if (!::MoveFileExW(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return fail("renaming");
         }
         return std::nullopt;
     }
