@@ -333,13 +333,32 @@ CASES = {
         cases=[("console TestPluginProbe var:s", "its menu object"),
                ("on script2 console TestPluginProbe var:s", "its menu object"),
                ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
+    "copy_replaces_a_file_whole_and_refuses_what_it_cannot_copy": dict(
+        files={"a.ini": "[Papyrus]\r\nsScriptName=A\r\n"},
+        scenario="copy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\ncopy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\n"
+                 "copy missing.ini b.ini\nleaks\n",
+        stdout=[], stderr=["s.txt:3: error: copy: cannot replace b.ini with missing.ini (reading failed, error 2)"], exit=2,
+        files_after=["Data/SFSE/Plugins/Kestrova.ini"], absent_after=["b.ini", "Data/SFSE/Plugins/Kestrova.ini.copying"]),
     "scenario_from_standard_input_and_repeat": dict(
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
         stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),
 }
 
 
+def freed_menu_cases(case):
+    """One case per use of a freed star map: the scenario line and the part the report names."""
+    for line, part in case["cases"]:
+        yield dict(scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\n"
+                            "console TestPluginProbe keeproot\nhide GalaxyStarMapMenu\n" + line + "\nleaks\n",
+                   stdout_tail=[re.sub(r"^(on \S+ )?console ", "> ", line)],
+                   stderr=['game: error: the plug-in used the menu "GalaxyStarMapMenu" after the game freed it: ' + part
+                           + " (it read 0x"], exit=4)
+
+
 def run_case(name, case):
+    if "cases" in case:
+        return max(run_case(f"{name}[{i}]", sub) for i, sub in enumerate(freed_menu_cases(case)))
+
     def inspect(folder):
         return ([path for path in case.get("files_after", []) if not os.path.exists(folder / path)],
                 [path for path in case.get("absent_after", []) if os.path.exists(folder / path)])

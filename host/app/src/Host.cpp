@@ -246,6 +246,8 @@ private:
         case Kind::kConsole:
             m_world.RunConsoleLine(a_command.text);
             return std::nullopt;
+        case Kind::kCopy:
+            return CopyWhole(a_command.path, a_command.text);
         case Kind::kNewConsole:
             m_world.ReplaceConsoleObject();
             return std::nullopt;
@@ -270,6 +272,52 @@ private:
             return std::nullopt;
         }
         return fail("unhandled command");
+    }
+
+    // Replaces a_to by a copy of a_from in one step (written beside it, then renamed over it), so a
+    // reader of a_to, such as the plug-in reading its settings, sees the old file or the new one.
+    // The copy is written anew, not copied with its times: readers that cache a file by its time
+    // of last writing (the system's INI functions) see that it changed.
+    static std::optional<Failure> CopyWhole(const std::string& a_from, const std::string& a_to)
+    {
+        const std::wstring to = Wide(a_to);
+        const std::wstring beside = to + L".copying";
+        std::ifstream source(std::filesystem::path(Wide(a_from)), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << source.rdbuf();
+        const std::string data = bytes.str();
+        const auto fail = [&](const char* a_step) {
+            return Failure{"copy: cannot replace " + a_to + " with " + a_from + " (" + a_step + " failed, error " +
+                           std::to_string(::GetLastError()) + ")"};
+        };
+        if (!source) {
+            ::SetLastError(ERROR_FILE_NOT_FOUND);
+            return fail("reading");
+        }
+        const HANDLE file = ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return fail("writing");
+        }
+        DWORD written = 0;
+        const bool wrote = ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+                           written == data.size();
+        ::CloseHandle(file);
+        if (!wrote) {
+            return fail("writing");
+        }
+        if (!::MoveFileExW(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return fail("renaming");
+        }
+        return std::nullopt;
+    }
+
+    static std::wstring Wide(const std::string& a_utf8)
+    {
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), wide.data(), length);
+        return wide;
     }
 
     // One line per registration, numbered in the order the game received them.

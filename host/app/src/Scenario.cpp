@@ -99,6 +99,19 @@ ParsedLine ParseUnset(const CommandSpec& a_spec, std::string_view a_rest)
     return Made(std::move(command));
 }
 
+ParsedLine ParseCopy(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    if (words.size() != 2) {
+        return Fail(std::string(a_spec.name) + " takes two paths, FROM and TO");
+    }
+    Command command;
+    command.kind = Command::Kind::kCopy;
+    command.path = std::string(words[0]);
+    command.text = std::string(words[1]);
+    return Made(std::move(command));
+}
+
 ParsedLine ParseEvent(const CommandSpec& a_spec, std::string_view a_rest)
 {
     const auto words = Words(a_rest);
@@ -240,6 +253,8 @@ constexpr CommandSpec kCommands[] = {
     {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
     {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
     {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
+    {"copy", "FROM TO", "replaces the file TO with a copy of FROM, whole (paths below the game folder)",
+     &ParseCopy},
     {"newconsole", "", "the game replaces its console object; lines sent to the old one are refused",
      &Bare<Kind::kNewConsole>},
     {"on", "THREAD COMMAND", "runs COMMAND on a game thread (main, interface, scriptN) and waits for it",

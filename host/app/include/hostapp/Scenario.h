@@ -35,12 +35,13 @@ struct Command {
         kTogether, // together N: the lines up to end run at once, each on its thread, N rounds
         kEnd,      // end: closes a together block
         kNewConsole,  // newconsole: the game replaces its console object
+        kCopy,     // copy FROM TO: a file of the game folder replaced whole by another
     };
     Kind kind = Kind::kLeaks;
     std::uint32_t number = 0;  // kMessage: the type; kRepeat: the count
     std::string menu;          // kShow, kHide, kVar, kUnset, kNoMovie, kNoRoot
-    std::string path;          // kVar, kUnset
-    std::string text;          // kEvent: the name; kConsole: the line
+    std::string path;          // kVar, kUnset; kCopy: FROM
+    std::string text;          // kEvent: the name; kConsole: the line; kCopy: TO
     hostgame::MovieVariable value;      // kVar
     std::shared_ptr<const Command> repeated;  // kRepeat
     // The game thread it runs on: "main", "interface" or "scriptN" (N from 1); empty: the thread
