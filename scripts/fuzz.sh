@@ -8,6 +8,8 @@
 #
 # Needs the native build (cmake --preset native && cmake --build --preset native); another build
 # folder can be named with KESTROVA_NATIVE_BUILD.
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Builds everything and runs every test: the Windows build under Wine, then the native build of the
 # system-free code with sanitizers and its bounded fuzz runs. Works on a fresh Debian machine.
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
