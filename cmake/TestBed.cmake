@@ -1,7 +1,6 @@
 # The test bed: ctest runs each Windows test program under Wine (CMAKE_CROSSCOMPILING_EMULATOR),
 # in the build tree's own prefix. scripts/test.sh creates the prefix and keeps one wineserver up.
 set(KESTROVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test bed")
-set(KESTROVA_TEST_ENV "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}" "WINEDEBUG=-all")
 
 # kestrova_add_gtest(TARGET [LOCKS lock...] [XVFB])
 #   Registers every test of a GoogleTest program with ctest. LOCKS names ctest resource locks

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the diagnostics tests: a folder of the test's own, whole-file reads and a debugger
-// output that records what reaches it.
+// Helpers of the diagnostics tests: a debugger output that records what reaches it, and the
+// support kit's scratch folder and whole-file reads under the names these tests use.
 
 #include <filesystem>
 #include <fstream>
@@ -14,47 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "diag/DebuggerSink.h"
 
 namespace diag::testing {
 
-// A fresh, empty folder in the temporary folder, named after the running test and this process,
-// removed again at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("kestrova-diag-") + test->test_suite_name() + "-" +
-                           test->name() + "-" + std::to_string(::GetCurrentProcessId());
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() noexcept
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadWholeFile(const std::filesystem::path& a_path)
-{
-    std::ifstream file(a_path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using kestrova::testing::ScratchFolder;
+inline constexpr auto* ReadWholeFile = &kestrova::testing::ReadFile;
 
 // A debugger output whose attachment the test sets, recording every line written to it.
 struct RecordedDebugger {

@@ -187,3 +187,35 @@ TEST(HostOptions, ReadsSwitchesAndRefusesUnknownOnes)
 }
 
 }  // namespace
+
+namespace {
+
+// The tables are the one home of each command and option: the parser finds each by its own
+// name, and an option that takes a value refuses to go without it.
+TEST(HostTables, EveryCommandAndOptionIsReadByItsOwnRow)
+{
+    for (const hostapp::CommandSpec& spec : hostapp::CommandTable()) {
+        SCOPED_TRACE(std::string(spec.name));
+        EXPECT_EQ(hostapp::FindCommand(spec.name), &spec);
+        const auto parsed = hostapp::ParseScenarioLine(std::string(spec.name) + " \x01");
+        EXPECT_EQ(parsed.error.find("unknown command"), std::string::npos) << parsed.error;
+        EXPECT_NE(hostapp::UsageText().find("\n  " + std::string(spec.name) +
+                                            (spec.arguments.empty() ? "" : " " + std::string(spec.arguments)) + " "),
+                  std::string_view::npos);
+    }
+    for (const hostapp::OptionSpec& spec : hostapp::OptionTable()) {
+        SCOPED_TRACE(std::string(spec.name));
+        EXPECT_EQ(hostapp::FindOption(spec.name), &spec);
+        const auto alone = hostapp::ParseHostOptions({std::string(spec.name)});
+        if (spec.argument.empty()) {
+            EXPECT_TRUE(alone.options) << alone.error;
+        } else {
+            EXPECT_FALSE(alone.options);
+            EXPECT_EQ(alone.error.rfind(std::string(spec.name) + " ", 0), 0u) << alone.error;
+        }
+    }
+    EXPECT_EQ(hostapp::FindOption("-h"), hostapp::FindOption("--help"));
+    EXPECT_EQ(hostapp::FindCommand("Load"), nullptr);
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 and compares what it prints.
 
   host_cases.py --list
-  host_cases.py --case NAME --bin BUILD/bin --wine-run scripts/wine-run
+  host_cases.py --case NAME      (in the environment ctest sets: see tests/support/hostrun.py)
 
 Expected standard output is the whole output, line by line; an entry starting with "re:" is a
 regular expression for that line. Expected standard error entries must each appear in it ("re:": a
@@ -13,9 +13,9 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
+
+from hostrun import run_host
 
 PLUGINS = ["TestPlugin.dll", "TestPluginNoRecord.dll", "TestPluginOldGame.dll"]
 P = "console: test-plugin: "
@@ -50,7 +50,53 @@ Function OnLocal(Float amount)
 EndFunction
 """
 
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def usage_entries(out, section):
+    """(name, arguments) of each line of one section of the usage text ("options" or "commands")."""
+    entries, inside = [], False
+    for line in out:
+        if not line.startswith("  "):
+            inside = line.startswith(section)
+            continue
+        if inside:
+            words = re.split(r"\s{2,}", line.strip(), maxsplit=1)[0].split(" ")
+            entries.append((words[0], " ".join(words[1:])))
+    return entries
+
+
+def readme_entries(heading):
+    """(name, arguments) of the first column of the first table below a README heading."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    section = text[text.index(heading) + len(heading):]
+    entries = []
+    for line in section.split("\n"):
+        match = re.match(r"\| `([^`]+)` \|", line)
+        if match:
+            words = match.group(1).split(" ")
+            entries.append((words[0], " ".join(words[1:])))
+        elif entries and not line.startswith("|"):
+            break
+    return entries
+
+
+def usage_matches_readme(out, err):
+    """The usage text comes from the host's tables: the README's tables must name the same."""
+    problems = []
+    for section, heading in [("options", "### Command line"), ("commands", "### Scenario language")]:
+        usage, readme = usage_entries(out, section), readme_entries(heading)
+        if not usage:
+            problems.append(f"the usage text lists no {section}")
+        if usage != readme:
+            problems.append(f"README {heading!r} lists {readme}, the usage text {usage}")
+    return problems
+
+
 CASES = {
+    "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
+        args=["--help"], check=usage_matches_readme),
     "load_skips_plugins_without_record_or_for_other_versions": dict(
         scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS + [LOADED]),
     "plugin_option_loads_only_that_plugin": dict(
@@ -225,88 +271,82 @@ CASES = {
 }
 
 
-def run_case(name, case, bin_dir, wine_run):
-    folder = tempfile.mkdtemp(prefix="kestrova-host-")
-    try:
-        plugins = os.path.join(folder, "Data", "SFSE", "Plugins")
-        os.makedirs(plugins)
-        # plugins=None: an empty plug-in folder; otherwise the test plug-ins and those named.
-        for plugin in [] if case.get("plugins", []) is None else PLUGINS + case.get("plugins", []):
-            shutil.copy(os.path.join(bin_dir, plugin), plugins)
-        # files: name to text, bytes, or the name of a test plug-in to copy there.
-        for file_name, text in case.get("files", {}).items():
-            if isinstance(text, str) and text in PLUGINS:
-                shutil.copy(os.path.join(bin_dir, text), os.path.join(folder, file_name))
-                continue
-            with open(os.path.join(folder, file_name), "wb") as f:
-                f.write(text if isinstance(text, bytes) else text.encode())
-        args = list(case.get("args", []))
-        if "scenario" in case:
-            with open(os.path.join(folder, "s.txt"), "w", encoding="utf-8", newline="\n") as f:
-                f.write(case["scenario"])
-            args.append("s.txt")
-        proc = subprocess.run([wine_run, os.path.join(bin_dir, "Starfield.exe")] + args, cwd=folder,
-                              input=case.get("stdin", "").encode(), capture_output=True, timeout=100)
-        out = proc.stdout.decode("utf-8", "replace").split("\n")
-        if out and out[-1] == "":
-            out.pop()
-        err = proc.stderr.decode("utf-8", "replace")
-        problems = []
+def run_case(name, case):
+    def inspect(folder):
+        return ([path for path in case.get("files_after", []) if not os.path.exists(folder / path)],
+                [path for path in case.get("absent_after", []) if os.path.exists(folder / path)])
 
-        def matches(expected, actual):
-            return re.fullmatch(expected[3:], actual) if expected.startswith("re:") else expected == actual
+    # files: name to text, bytes, or the name of a test plug-in to copy there.
+    copies = {name: text for name, text in case.get("files", {}).items()
+              if isinstance(text, str) and text in PLUGINS}
+    files = {name: text if isinstance(text, bytes) else text.encode()
+             for name, text in case.get("files", {}).items() if name not in copies}
 
-        if "stdout" in case:
-            expected = case["stdout"]
-            got = out[:len(expected)] if case.get("stdout_prefix_only") else out
-            if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
-                problems.append("standard output differs")
-        if "stdout_tail" in case:
-            expected = case["stdout_tail"]
-            got = out[-len(expected):]
-            if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
-                problems.append("the end of standard output differs")
-        for part in case.get("stderr", []):
-            found = re.search(part[3:], err, re.MULTILINE) if part.startswith("re:") else part in err
-            if not found:
-                problems.append(f"standard error lacks: {part}")
-        for part in case.get("no_stderr", []):
-            if part in err:
-                problems.append(f"standard error has: {part}")
-        if proc.returncode != case.get("exit", 0):
-            problems.append(f"exit code {proc.returncode}, expected {case.get('exit', 0)}")
-        for path in case.get("files_after", []):
-            if not os.path.exists(os.path.join(folder, path)):
-                problems.append(f"missing file {path}")
-        for path in case.get("absent_after", []):
-            if os.path.exists(os.path.join(folder, path)):
-                problems.append(f"unexpected file {path}")
-        if problems:
-            print(f"case {name} failed: " + "; ".join(problems))
-            print("--- expected stdout ---")
-            print("\n".join(case.get("stdout", case.get("stdout_tail", []))))
-            print("--- stdout ---")
-            print("\n".join(out))
-            print("--- stderr ---")
-            print(err)
-            return 1
-        print(f"case {name} passed")
-        return 0
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    def prepare(folder):
+        for name, plugin in copies.items():
+            shutil.copy(os.path.join(os.environ["KESTROVA_BIN"], plugin), folder / name)
+
+    run = run_host(case.get("scenario"), options=case.get("args", []),
+                   files=files, prepare=prepare,
+                   # plugins=None: an empty plug-in folder; otherwise the test plug-ins and those named.
+                   plugins=[] if case.get("plugins", []) is None else PLUGINS + case.get("plugins", []),
+                   stdin=case.get("stdin", "").encode(), scenario_name="s.txt", inspect=inspect,
+                   timeout=100)
+    out = run.raw_stdout.decode("utf-8", "replace").split("\n")
+    if out and out[-1] == "":
+        out.pop()
+    err = run.stderr
+    problems = []
+
+    def matches(expected, actual):
+        return re.fullmatch(expected[3:], actual) if expected.startswith("re:") else expected == actual
+
+    if "stdout" in case:
+        expected = case["stdout"]
+        got = out[:len(expected)] if case.get("stdout_prefix_only") else out
+        if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
+            problems.append("standard output differs")
+    if "stdout_tail" in case:
+        expected = case["stdout_tail"]
+        got = out[-len(expected):]
+        if len(got) != len(expected) or not all(matches(e, a) for e, a in zip(expected, got)):
+            problems.append("the end of standard output differs")
+    for part in case.get("stderr", []):
+        found = re.search(part[3:], err, re.MULTILINE) if part.startswith("re:") else part in err
+        if not found:
+            problems.append(f"standard error lacks: {part}")
+    for part in case.get("no_stderr", []):
+        if part in err:
+            problems.append(f"standard error has: {part}")
+    if run.returncode != case.get("exit", 0):
+        problems.append(f"exit code {run.returncode}, expected {case.get('exit', 0)}")
+    if "check" in case:
+        problems.extend(case["check"](out, err))
+    missing, unexpected = run.inspected
+    problems += [f"missing file {path}" for path in missing]
+    problems += [f"unexpected file {path}" for path in unexpected]
+    if problems:
+        print(f"case {name} failed: " + "; ".join(problems))
+        print("--- expected stdout ---")
+        print("\n".join(case.get("stdout", case.get("stdout_tail", []))))
+        print("--- stdout ---")
+        print("\n".join(out))
+        print("--- stderr ---")
+        print(err)
+        return 1
+    print(f"case {name} passed")
+    return 0
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--case")
-    parser.add_argument("--bin")
-    parser.add_argument("--wine-run")
     options = parser.parse_args()
     if options.list:
         print("\n".join(CASES))
         return 0
-    return run_case(options.case, CASES[options.case], options.bin, options.wine_run)
+    return run_case(options.case, CASES[options.case])
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@
 #include "AddressLibraryWriter.h"
 #include "REL/IDDatabase.h"
 #include "RelTestSupport.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "REL/Module.h"
 #include "REL/Relocation.h"
 #include "RelTestSupport.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
 
     void put_library(bool a_steam) const { writer::save(library_bytes(), file_path(a_steam)); }
 
-    static HMODULE load_steam_stub() { return ::LoadLibraryW((rel_test::program_folder() / "steam_api64.dll").c_str()); }
+    static HMODULE load_steam_stub() { return ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str()); }
 };
 
 TEST_F(AddressLookup, MicrosoftStoreFileName)
@@ -153,7 +153,7 @@ TEST_F(AddressLookup, SecondModuleAttachesWithoutReadingTheRecords)
             bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
             writer::save(bytes, file_path(false));
 
-            HMODULE second = ::LoadLibraryW((rel_test::program_folder() / "rel_second_module.dll").c_str());
+            HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
             REL_CHILD_CHECK(second != nullptr);
             using IdToOffset = std::uint64_t (*)(std::uint64_t);
             using AddressOfId = std::uintptr_t (*)(std::uint64_t);

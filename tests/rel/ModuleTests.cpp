@@ -9,7 +9,7 @@
 
 #include "REL/Module.h"
 #include "RelTestSupport.h"
-#include "WindowsTestSupport.h"
+#include "MappingTestSupport.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ TEST(GameModule, DescribesTheExecutable)
 
 TEST(GameModule, BaseIsTheHandleOfTheNamedModule)
 {
-    HMODULE library = ::LoadLibraryW((rel_test::program_folder() / "steam_api64.dll").c_str());
+    HMODULE library = ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str());
     ASSERT_NE(library, nullptr);
-    const std::string path = (rel_test::program_folder() / "steam_api64.dll").string();
+    const std::string path = (testbed::ProgramFolder() / "steam_api64.dll").string();
     EXPECT_EQ(REL::detail::module_base(path.c_str()), reinterpret_cast<std::uintptr_t>(library));
     EXPECT_EQ(REL::detail::module_base("C:\\no\\such\\module.dll"), 0u);
     ::FreeLibrary(library);
@@ -43,7 +43,7 @@ TEST(GameModule, FailuresAreFatal)
 {
     // Loaded here and again in each child, which runs this test up to its own case.
     const auto library = [](const char* name) {
-        const auto path = rel_test::program_folder() / name;
+        const auto path = testbed::ProgramFolder() / name;
         EXPECT_NE(::LoadLibraryW(path.c_str()), nullptr) << name;
         return path.string();
     };

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "TestFiles.h"
 
 namespace rel_test {
 
@@ -23,34 +26,16 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_previous = std::filesystem::current_path();
-        m_directory = std::filesystem::temp_directory_path() /
-                      (std::string("kestrova-rel-") + info->test_suite_name() + "-" + info->name());
-        for (char& c : m_name = m_directory.filename().string()) {
-            if (c == '/' || c == '\\') {
-                c = '_';
-            }
-        }
-        m_directory = m_directory.parent_path() / m_name;
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
-        std::filesystem::create_directories(m_directory);
-        std::filesystem::current_path(m_directory);
+        m_folder.emplace(kestrova::testing::ScratchFolder::Mode::kEnter,
+                         std::string("rel-") + info->test_suite_name() + "-" + info->name());
     }
 
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-        std::filesystem::remove_all(m_directory, ignored);
-    }
+    void TearDown() override { m_folder.reset(); }
 
-    const std::filesystem::path& directory() const { return m_directory; }
+    const std::filesystem::path& directory() const { return m_folder->path(); }
 
 private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_directory;
-    std::string m_name;
+    std::optional<kestrova::testing::ScratchFolder> m_folder;
 };
 
 }  // namespace rel_test

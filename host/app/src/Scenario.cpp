@@ -1,5 +1,6 @@
 #include "hostapp/Scenario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -49,30 +50,232 @@ ParsedLine Fail(std::string a_error) { return ParsedLine{std::nullopt, std::move
 
 ParsedLine Made(Command a_command) { return ParsedLine{std::move(a_command), {}}; }
 
-// Commands that take exactly the given number of words.
-ParsedLine WithWords(Command::Kind a_kind, std::string_view a_name, std::string_view a_rest,
-                     std::size_t a_count, std::string_view a_usage)
+std::vector<std::string_view> Words(std::string_view a_rest)
 {
     std::vector<std::string_view> words;
-    std::string_view rest = a_rest;
-    while (!OnlyBlanks(rest)) {
-        words.push_back(TakeWord(rest));
+    while (!OnlyBlanks(a_rest)) {
+        words.push_back(TakeWord(a_rest));
     }
-    if (words.size() != a_count) {
-        return Fail(std::string(a_name) + " takes " + std::string(a_usage));
+    return words;
+}
+
+// --- parsers, one per shape of command ------------------------------------------------------------
+
+template <Command::Kind Kind>
+ParsedLine Bare(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    if (!OnlyBlanks(a_rest)) {
+        return Fail(std::string(a_spec.name) + " takes nothing after it");
     }
     Command command;
-    command.kind = a_kind;
-    if (a_count >= 1) {
-        (a_kind == Command::Kind::kEvent ? command.text : command.menu) = std::string(words[0]);
-    }
-    if (a_count >= 2) {
-        command.path = std::string(words[1]);
-    }
+    command.kind = Kind;
     return Made(std::move(command));
 }
 
+// MENU
+template <Command::Kind Kind>
+ParsedLine OneMenu(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    if (words.size() != 1) {
+        return Fail(std::string(a_spec.name) + " takes one menu name");
+    }
+    Command command;
+    command.kind = Kind;
+    command.menu = std::string(words[0]);
+    return Made(std::move(command));
+}
+
+ParsedLine ParseUnset(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    if (words.size() != 2) {
+        return Fail(std::string(a_spec.name) + " takes a menu name and a variable path");
+    }
+    Command command;
+    command.kind = Command::Kind::kUnset;
+    command.menu = std::string(words[0]);
+    command.path = std::string(words[1]);
+    return Made(std::move(command));
+}
+
+ParsedLine ParseEvent(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    if (words.size() != 1) {
+        return Fail(std::string(a_spec.name) + " takes one event name");
+    }
+    Command command;
+    command.kind = Command::Kind::kEvent;
+    command.text = std::string(words[0]);
+    return Made(std::move(command));
+}
+
+ParsedLine ParseMessage(const CommandSpec&, std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto type = ReadNumber(word);
+    if (!type || !OnlyBlanks(a_rest)) {
+        return Fail("message takes one unsigned 32-bit message type, not \"" + std::string(word) + "\"");
+    }
+    Command command;
+    command.kind = Command::Kind::kMessage;
+    command.number = *type;
+    return Made(std::move(command));
+}
+
+ParsedLine ParseVar(const CommandSpec&, std::string_view a_rest)
+{
+    Command command;
+    command.kind = Command::Kind::kVar;
+    command.menu = std::string(TakeWord(a_rest));
+    command.path = std::string(TakeWord(a_rest));
+    const std::string_view kindWord = TakeWord(a_rest);
+    if (command.menu.empty() || command.path.empty() || kindWord.empty()) {
+        return Fail("var takes MENU PATH KIND VALUE");
+    }
+    const auto kind = hostgame::ParseVariableKind(kindWord);
+    if (!kind) {
+        return Fail("var: unknown kind \"" + std::string(kindWord) +
+                    "\" (string, managed, wstring, bool, int, uint, number, object, undefined)");
+    }
+    // a_rest is now the value: everything after the single blank that follows KIND.
+    hostgame::ParsedVariable value = hostgame::ParseVariableValue(*kind, a_rest);
+    if (!value.value) {
+        return Fail("var: " + value.error);
+    }
+    command.value = std::move(*value.value);
+    return Made(std::move(command));
+}
+
+ParsedLine ParseConsole(const CommandSpec&, std::string_view a_rest)
+{
+    if (a_rest.empty()) {
+        return Fail("console takes the line to run");
+    }
+    Command command;
+    command.kind = Command::Kind::kConsole;
+    command.text = std::string(a_rest);
+    return Made(std::move(command));
+}
+
+ParsedLine ParseRepeat(const CommandSpec&, std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto count = ReadNumber(word);
+    if (!count || *count == 0) {
+        return Fail("repeat takes a count from 1 up, not \"" + std::string(word) + "\"");
+    }
+    ParsedLine inner = ParseScenarioLine(a_rest);
+    if (!inner.error.empty()) {
+        return Fail("repeat: " + inner.error);
+    }
+    if (!inner.command) {
+        return Fail("repeat takes a command after the count");
+    }
+    Command command;
+    command.kind = Command::Kind::kRepeat;
+    command.number = *count;
+    command.repeated = std::make_shared<const Command>(std::move(*inner.command));
+    return Made(std::move(command));
+}
+
+using Kind = Command::Kind;
+
+constexpr CommandSpec kCommands[] = {
+    {"load", "", "the script extender loads the plug-ins and calls their SFSEPlugin_Load (once per run)",
+     &Bare<Kind::kLoad>},
+    {"message", "N", "the script extender sends a message of type N from \"SFSE\" to every listener",
+     &ParseMessage},
+    {"boot", "", "load, then message 2", &Bare<Kind::kBoot>},
+    {"show", "MENU", "MENU comes up: menu callbacks, then marked open, then its opening event",
+     &OneMenu<Kind::kShow>},
+    {"hide", "MENU", "MENU's closing event, then marked closed", &OneMenu<Kind::kHide>},
+    {"var", "MENU PATH KIND VALUE", "sets a variable of MENU's movie (KIND: string, managed, wstring, bool, ...)",
+     &ParseVar},
+    {"unset", "MENU PATH", "removes a variable of MENU's movie", &ParseUnset},
+    {"nomovie", "MENU", "MENU has no movie", &OneMenu<Kind::kNoMovie>},
+    {"noroot", "MENU", "MENU's movie has no root", &OneMenu<Kind::kNoRoot>},
+    {"event", "NAME", "delivers one star map event or SaveLoadEvent to its sinks", &ParseEvent},
+    {"console", "LINE", "the console runs LINE as if typed", &ParseConsole},
+    {"repeat", "N COMMAND", "runs COMMAND N times quietly, then prints how long it took", &ParseRepeat},
+    {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
+    {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
+    {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
+};
+
+// --- options ---------------------------------------------------------------------------------------
+
+template <bool HostOptions::*Flag>
+std::string Switch(HostOptions& a_options, const std::string*)
+{
+    a_options.*Flag = true;
+    return {};
+}
+
+template <std::optional<std::filesystem::path> HostOptions::*Path>
+std::string PathValue(HostOptions& a_options, const std::string* a_value)
+{
+    if (!a_value || a_value->empty()) {
+        return "takes a path";
+    }
+    a_options.*Path = std::filesystem::path(*a_value);
+    return {};
+}
+
+std::string InterfaceVersion(HostOptions& a_options, const std::string* a_value)
+{
+    std::uint32_t version = 0;
+    const char* end = a_value ? a_value->data() + a_value->size() : nullptr;
+    if (!a_value || a_value->empty() || std::from_chars(a_value->data(), end, version, 10).ptr != end) {
+        return "takes an unsigned 32-bit number";
+    }
+    a_options.interfaceVersion = version;
+    return {};
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--plugin", "PATH", "load only this plug-in DLL", &PathValue<&HostOptions::plugin>},
+    {"--store", "", "the Microsoft Store build (no steam_api64.dll)", &Switch<&HostOptions::store>},
+    {"--keep-address-library", "", "write no address library, use the file that is there",
+     &Switch<&HostOptions::keepAddressLibrary>},
+    {"--receiver", "FILE.psc", "check every CGF call against this script's Global functions",
+     &PathValue<&HostOptions::receiver>},
+    {"--no-messaging", "", "no messaging interface", &Switch<&HostOptions::noMessaging>},
+    {"--no-menu-interface", "", "no menu interface", &Switch<&HostOptions::noMenuInterface>},
+    {"--refuse-listener", "", "messaging listener registration returns false", &Switch<&HostOptions::refuseListener>},
+    {"--interface-version", "N", "every interface reports version N", &InterfaceVersion},
+    {"--no-ui", "", "the UI global holds null", &Switch<&HostOptions::noUi>},
+    {"--no-SetSubgraphToDebug", "", "the command table lacks SetSubgraphToDebug",
+     &Switch<&HostOptions::noSetSubgraphToDebug>},
+    {"--help", "", "this text", &Switch<&HostOptions::help>, "-h"},
+};
+
 }  // namespace
+
+std::span<const CommandSpec> CommandTable() noexcept { return kCommands; }
+
+const CommandSpec* FindCommand(std::string_view a_name) noexcept
+{
+    for (const CommandSpec& spec : kCommands) {
+        if (spec.name == a_name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+std::span<const OptionSpec> OptionTable() noexcept { return kOptions; }
+
+const OptionSpec* FindOption(std::string_view a_name) noexcept
+{
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == a_name || (!spec.alias.empty() && spec.alias == a_name)) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
 
 ParsedLine ParseScenarioLine(std::string_view a_line)
 {
@@ -84,99 +287,8 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     }
     std::string_view rest = a_line;
     const std::string_view name = TakeWord(rest);
-    using Kind = Command::Kind;
-
-    if (name == "load" || name == "boot" || name == "leaks" || name == "memory" || name == "sinks") {
-        if (!OnlyBlanks(rest)) {
-            return Fail(std::string(name) + " takes nothing after it");
-        }
-        Command command;
-        command.kind = name == "load"    ? Kind::kLoad
-                       : name == "boot"  ? Kind::kBoot
-                       : name == "leaks" ? Kind::kLeaks
-                       : name == "sinks" ? Kind::kSinks
-                                         : Kind::kMemory;
-        return Made(std::move(command));
-    }
-    if (name == "message") {
-        const std::string_view word = TakeWord(rest);
-        const auto type = ReadNumber(word);
-        if (!type || !OnlyBlanks(rest)) {
-            return Fail("message takes one unsigned 32-bit message type, not \"" +
-                        std::string(word) + "\"");
-        }
-        Command command;
-        command.kind = Kind::kMessage;
-        command.number = *type;
-        return Made(std::move(command));
-    }
-    if (name == "show") {
-        return WithWords(Kind::kShow, name, rest, 1, "one menu name");
-    }
-    if (name == "hide") {
-        return WithWords(Kind::kHide, name, rest, 1, "one menu name");
-    }
-    if (name == "nomovie") {
-        return WithWords(Kind::kNoMovie, name, rest, 1, "one menu name");
-    }
-    if (name == "noroot") {
-        return WithWords(Kind::kNoRoot, name, rest, 1, "one menu name");
-    }
-    if (name == "unset") {
-        return WithWords(Kind::kUnset, name, rest, 2, "a menu name and a variable path");
-    }
-    if (name == "event") {
-        return WithWords(Kind::kEvent, name, rest, 1, "one event name");
-    }
-    if (name == "var") {
-        Command command;
-        command.kind = Kind::kVar;
-        command.menu = std::string(TakeWord(rest));
-        command.path = std::string(TakeWord(rest));
-        const std::string_view kindWord = TakeWord(rest);
-        if (command.menu.empty() || command.path.empty() || kindWord.empty()) {
-            return Fail("var takes MENU PATH KIND VALUE");
-        }
-        const auto kind = hostgame::ParseVariableKind(kindWord);
-        if (!kind) {
-            return Fail("var: unknown kind \"" + std::string(kindWord) +
-                        "\" (string, managed, wstring, bool, int, uint, number, object, undefined)");
-        }
-        // rest is now the value: everything after the single blank that follows KIND.
-        hostgame::ParsedVariable value = hostgame::ParseVariableValue(*kind, rest);
-        if (!value.value) {
-            return Fail("var: " + value.error);
-        }
-        command.value = std::move(*value.value);
-        return Made(std::move(command));
-    }
-    if (name == "console") {
-        if (rest.empty()) {
-            return Fail("console takes the line to run");
-        }
-        Command command;
-        command.kind = Kind::kConsole;
-        command.text = std::string(rest);
-        return Made(std::move(command));
-    }
-    if (name == "repeat") {
-        const std::string_view word = TakeWord(rest);
-        const auto count = ReadNumber(word);
-        if (!count || *count == 0) {
-            return Fail("repeat takes a count from 1 up, not \"" + std::string(word) + "\"");
-        }
-        ParsedLine inner = ParseScenarioLine(rest);
-        if (!inner.error.empty()) {
-            return Fail("repeat: " + inner.error);
-        }
-        if (!inner.command) {
-            return Fail("repeat takes a command after the count");
-        }
-        Command command;
-        command.kind = Kind::kRepeat;
-        command.number = *count;
-        command.repeated = std::make_shared<const Command>(std::move(*inner.command));
-        return Made(std::move(command));
+    if (const CommandSpec* spec = FindCommand(name)) {
+        return spec->parse(*spec, rest);
     }
     return Fail("unknown command \"" + std::string(name) + "\"");
 }
@@ -187,40 +299,14 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
     auto fail = [](std::string a_error) { return ParsedOptions{std::nullopt, std::move(a_error)}; };
     for (std::size_t i = 0; i < a_arguments.size(); ++i) {
         const std::string& argument = a_arguments[i];
-        auto value = [&]() -> const std::string* {
-            return i + 1 < a_arguments.size() ? &a_arguments[++i] : nullptr;
-        };
-        if (argument == "--plugin" || argument == "--receiver") {
-            const std::string* path = value();
-            if (!path || path->empty()) {
-                return fail(argument + " takes a path");
+        if (const OptionSpec* spec = FindOption(argument)) {
+            const std::string* value = nullptr;
+            if (!spec->argument.empty() && i + 1 < a_arguments.size()) {
+                value = &a_arguments[++i];
             }
-            (argument == "--plugin" ? options.plugin : options.receiver) = std::filesystem::path(*path);
-        } else if (argument == "--interface-version") {
-            const std::string* number = value();
-            std::uint32_t version = 0;
-            const char* end = number ? number->data() + number->size() : nullptr;
-            if (!number || number->empty() ||
-                std::from_chars(number->data(), end, version, 10).ptr != end) {
-                return fail("--interface-version takes an unsigned 32-bit number");
+            if (std::string error = spec->apply(options, value); !error.empty()) {
+                return fail(std::string(spec->name) + " " + error);
             }
-            options.interfaceVersion = version;
-        } else if (argument == "--store") {
-            options.store = true;
-        } else if (argument == "--keep-address-library") {
-            options.keepAddressLibrary = true;
-        } else if (argument == "--no-messaging") {
-            options.noMessaging = true;
-        } else if (argument == "--no-menu-interface") {
-            options.noMenuInterface = true;
-        } else if (argument == "--refuse-listener") {
-            options.refuseListener = true;
-        } else if (argument == "--no-ui") {
-            options.noUi = true;
-        } else if (argument == "--no-SetSubgraphToDebug") {
-            options.noSetSubgraphToDebug = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
         } else if (argument.size() > 1 && argument.front() == '-') {
             return fail("unknown option " + argument);
         } else if (options.scenario) {
@@ -234,23 +320,31 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
 
 std::string_view UsageText() noexcept
 {
-    return "usage: Starfield.exe [options] [SCENARIO]\n"
-           "Runs in a game folder: plug-ins come from Data\\SFSE\\Plugins below the working directory.\n"
-           "SCENARIO is a file, or - for standard input; with none, an interactive prompt.\n"
-           "options:\n"
-           "  --plugin PATH             load only this plug-in DLL\n"
-           "  --store                   the Microsoft Store build (no steam_api64.dll)\n"
-           "  --keep-address-library    write no address library, use the file that is there\n"
-           "  --receiver FILE.psc       check every CGF call against this script's Global functions\n"
-           "  --no-messaging            no messaging interface\n"
-           "  --no-menu-interface       no menu interface\n"
-           "  --refuse-listener         messaging listener registration returns false\n"
-           "  --interface-version N     every interface reports version N\n"
-           "  --no-ui                   the UI global holds null\n"
-           "  --no-SetSubgraphToDebug   the command table lacks SetSubgraphToDebug\n"
-           "commands: load, message N, boot, show MENU, hide MENU, var MENU PATH KIND VALUE,\n"
-           "  unset MENU PATH, nomovie MENU, noroot MENU, event NAME, console LINE,\n"
-           "  repeat N COMMAND, leaks, memory, sinks\n";
+    static const std::string text = [] {
+        static constexpr std::size_t kColumn = 28;
+        const auto row = [](std::string& a_text, std::string_view a_name, std::string_view a_argument,
+                            std::string_view a_summary) {
+            std::string head = "  " + std::string(a_name);
+            if (!a_argument.empty()) {
+                head += " " + std::string(a_argument);
+            }
+            head.resize(std::max(head.size() + 1, kColumn), ' ');
+            a_text += head + std::string(a_summary) + "\n";
+        };
+        std::string usage = "usage: Starfield.exe [options] [SCENARIO]\n"
+                            "Runs in a game folder: plug-ins come from Data\\SFSE\\Plugins below the working directory.\n"
+                            "SCENARIO is a file, or - for standard input; with none, an interactive prompt.\n"
+                            "options:\n";
+        for (const OptionSpec& spec : kOptions) {
+            row(usage, spec.name, spec.argument, spec.summary);
+        }
+        usage += "commands (one a line; blank lines and lines beginning with # are skipped):\n";
+        for (const CommandSpec& spec : kCommands) {
+            row(usage, spec.name, spec.arguments, spec.summary);
+        }
+        return usage;
+    }();
+    return text;
 }
 
 }  // namespace hostapp

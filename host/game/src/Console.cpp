@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "Door.h"
+#include "Recording.h"
 #include "StringPool.h"
-#include "WorldState.h"
 #include "game/Services.h"
 #include "hostgame/ConsoleSyntax.h"
 
@@ -37,20 +38,23 @@ RE::Script::SCRIPT_PARAMETER g_gameCommandParameter{"text", 0, 1};
 bool GameCommandHandler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters* a_parsed,
                         void*, void*, void*, void*, double*, std::uint32_t*) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state || state->runningCommands.empty() || !a_parsed) {
-        return false;
-    }
-    if (!state->recording) {
+    return Door("a command handler of the game's own called", false, [&](Inside& a_inside) {
+        ConsoleState& console = a_inside.Console();
+        const auto thread = std::this_thread::get_id();
+        const ConsoleState::Running* mine = nullptr;
+        for (const ConsoleState::Running& running : console.running) {
+            if (running.thread == thread) {
+                mine = &running;
+            }
+        }
+        if (!mine || !a_parsed) {
+            return false;
+        }
+        if (a_inside.Records().on) {
+            console.commandRuns.push_back({mine->command->functionName, std::string(a_parsed->text, a_parsed->textLength)});
+        }
         return true;
-    }
-    try {
-        state->commandRuns.push_back(
-            {state->runningCommands.back()->functionName, std::string(a_parsed->text, a_parsed->textLength)});
-    } catch (...) {
-        return false;
-    }
-    return true;
+    });
 }
 
 // Command names live as long as the process: the plug-in may keep pointers to them.
@@ -77,11 +81,11 @@ const RE::Script::SCRIPT_FUNCTION* LookUpCommand(std::string_view a_name) noexce
     return nullptr;
 }
 
-void RunCgf(World::State& a_state, std::string_view a_line, std::size_t a_afterName)
+void RunCgf(Recorder& a_records, std::string_view a_line, std::size_t a_afterName)
 {
     const CgfCall call = ParseCgfArguments(a_line.substr(a_afterName));
     if (!call.error.empty()) {
-        a_state.Emit(Record::Kind::kConsolePrint, call.error);
+        a_records.Emit(Record::Kind::kConsolePrint, call.error);
         return;
     }
     std::string text = std::string(call.script) + "." + std::string(call.function);
@@ -90,26 +94,18 @@ void RunCgf(World::State& a_state, std::string_view a_line, std::size_t a_afterN
         text += call.arguments;
     }
     PapyrusCall made{std::string(call.script), std::string(call.function), std::string(call.arguments)};
-    if (a_state.recording) {
-        a_state.papyrusCalls.push_back(made);
-    }
-    a_state.Emit(Record::Kind::kPapyrusCall, std::move(text), std::move(made));
+    a_records.Emit(Record::Kind::kPapyrusCall, std::move(text), std::move(made));
 }
 
 void PrintToConsoleService(void* a_output, const char* a_format, std::va_list a_args) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("PrintToConsole called");
-        return;
-    }
-    try {
+    Door("PrintToConsole called", [&](Inside& a_inside) {
         if (a_output != &g_consoleOutputObject) {
-            state->Complain("PrintToConsole: " + Hex(a_output) + " is not the console output object");
+            a_inside.Complain("PrintToConsole: " + Hex(a_output) + " is not the console output object");
             return;
         }
         if (!a_format) {
-            state->Complain("PrintToConsole: null format");
+            a_inside.Complain("PrintToConsole: null format");
             return;
         }
         std::va_list measure;
@@ -117,16 +113,14 @@ void PrintToConsoleService(void* a_output, const char* a_format, std::va_list a_
         const int length = std::vsnprintf(nullptr, 0, a_format, measure);
         va_end(measure);
         if (length < 0) {
-            state->Complain("PrintToConsole: the format \"" + std::string(a_format) + "\" is malformed");
+            a_inside.Complain("PrintToConsole: the format \"" + std::string(a_format) + "\" is malformed");
             return;
         }
         std::string text(static_cast<std::size_t>(length) + 1, '\0');
         std::vsnprintf(text.data(), text.size(), a_format, a_args);
         text.resize(static_cast<std::size_t>(length));
-        state->Emit(Record::Kind::kConsolePrint, std::move(text));
-    } catch (...) {
-        std::fputs("game: error: PrintToConsole failed\n", stderr);
-    }
+        a_inside.Records().Emit(Record::Kind::kConsolePrint, std::move(text));
+    });
 }
 
 }  // namespace
@@ -165,48 +159,45 @@ void* ConsoleObject() noexcept { return g_consoleGlobal; }
 
 void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("ExecuteConsoleCommand called");
-        return;
-    }
-    try {
+    Door("ExecuteConsoleCommand called", [&](Inside& a_inside) {
         if (a_console != &g_consoleObject) {
-            state->Complain("ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object");
+            a_inside.Complain("ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object");
             return;
         }
         if (!a_line) {
-            state->Complain("ExecuteConsoleCommand: null line");
+            a_inside.Complain("ExecuteConsoleCommand: null line");
             return;
         }
-        RunConsoleLine(*state, a_line);
-    } catch (...) {
-        std::fputs("game: error: the console failed to run a line\n", stderr);
-    }
+        RunConsoleLine(a_inside, a_line);
+    });
 }
 
-void RunConsoleLine(World::State& a_state, const char* a_line)
+void RunConsoleLine(Inside& a_inside, const char* a_line)
 {
-    a_state.Emit(Record::Kind::kConsoleLine, a_line);
+    Recorder& records = a_inside.Records();
+    records.Emit(Record::Kind::kConsoleLine, a_line);
     const CommandLine line = ParseCommandLine(a_line);
     if (line.name.empty()) {
         return;
     }
     if (EqualsIgnoringCase(line.name, "CGF")) {
-        RunCgf(a_state, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size());
+        RunCgf(records, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size());
         return;
     }
     const RE::Script::SCRIPT_FUNCTION* command = LookUpCommand(line.name);
     if (!command) {
-        a_state.Emit(Record::Kind::kConsolePrint, "Script command \"" + std::string(line.name) + "\" not found.");
+        records.Emit(Record::Kind::kConsolePrint, "Script command \"" + std::string(line.name) + "\" not found.");
         return;
     }
     if (!line.error.empty()) {
-        a_state.Emit(Record::Kind::kConsolePrint, std::string(line.name) + ": " + line.error);
+        records.Emit(Record::Kind::kConsolePrint, std::string(line.name) + ": " + line.error);
         return;
     }
-    if (!command->executeFunction) {
-        a_state.Complain("the command table entry \"" + std::string(line.name) + "\" has no handler");
+    // The record may be rewritten by a plug-in while the handler runs: call what it holds now.
+    const auto handler = command->executeFunction;
+    const auto* parameters = command->params;
+    if (!handler) {
+        a_inside.Complain("the command table entry \"" + std::string(line.name) + "\" has no handler");
         return;
     }
     RE::Script::ParsedParameters parsed{};
@@ -214,14 +205,26 @@ void RunConsoleLine(World::State& a_state, const char* a_line)
     std::memcpy(parsed.text, line.parameter.data(), line.parameter.size());
     double result = 0.0;
     std::uint32_t opcodeOffset = 0;
-    a_state.runningCommands.push_back(command);
-    try {
-        command->executeFunction(command->params, &parsed, nullptr, nullptr, nullptr, nullptr, &result,
-                                 &opcodeOffset);
-    } catch (...) {
-        a_state.Complain("the handler of \"" + std::string(line.name) + "\" let an exception escape");
+    const auto thread = std::this_thread::get_id();
+    a_inside.Console().running.push_back({thread, command});
+    const bool escaped = a_inside.Outside([&] {
+        try {
+            handler(parameters, &parsed, nullptr, nullptr, nullptr, nullptr, &result, &opcodeOffset);
+            return false;
+        } catch (...) {
+            return true;
+        }
+    });
+    auto& running = a_inside.Console().running;
+    for (auto entry = running.rbegin(); entry != running.rend(); ++entry) {
+        if (entry->thread == thread) {
+            running.erase(std::next(entry).base());
+            break;
+        }
     }
-    a_state.runningCommands.pop_back();
+    if (escaped) {
+        a_inside.Complain("the handler of \"" + std::string(line.name) + "\" let an exception escape");
+    }
 }
 
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services)

@@ -6,12 +6,26 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "RE/Script.h"
 #include "hostgame/World.h"
 
 namespace hostgame::detail {
+
+class Inside;
+
+// The console's part of a world: the runs of the game's own handlers, and the commands running
+// now, each with the thread it runs on (a handler asks which command it is running for).
+struct ConsoleState {
+    struct Running {
+        std::thread::id thread;
+        const RE::Script::SCRIPT_FUNCTION* command;
+    };
+    std::vector<CommandRun> commandRuns;
+    std::vector<Running> running;
+};
 
 // Fills the command table afresh: 0x1000 up to the closing record 0x1245, "SetSubgraphToDebug"
 // at 0x1190 unless a_options removes it, every record with the game's own handler.
@@ -29,8 +43,8 @@ void ResetCommandTable(const WorldOptions& a_options);
 void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept;
 
 // Runs a_line as typed: a CGF line calls its Papyrus function, any other line runs the command
-// table record of its name with the line's parameter.
-void RunConsoleLine(World::State& a_state, const char* a_line);
+// table record of its name with the line's parameter (outside the lock: it may be a plug-in's).
+void RunConsoleLine(Inside& a_inside, const char* a_line);
 
 // The console services a plug-in reaches by identifier.
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services);

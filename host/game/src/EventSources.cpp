@@ -4,9 +4,10 @@
 #include <string>
 
 #include "Console.h"
+#include "Door.h"
 #include "MsObjectModel.h"
+#include "Recording.h"
 #include "StringPool.h"
-#include "WorldState.h"
 #include "game/Services.h"
 
 namespace hostgame::detail {
@@ -100,15 +101,21 @@ std::size_t SourceIndex(const void* a_source) noexcept
 
 // Hands one event to each sink of a source, in registration order, until one answers kStop.
 template <class Deliver>
-void DeliverToSinks(World::State& a_state, std::size_t a_source, std::string_view a_name, Deliver a_deliver)
+void DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_name, Deliver a_deliver)
 {
-    const auto receivers = a_state.sinks[a_source];  // a sink may register more
+    const auto receivers = a_inside.Events().sinks[a_source];  // a sink may register more
     for (void* sink : receivers) {
         RE::BSEventNotifyControl result = RE::BSEventNotifyControl::kContinue;
-        try {
-            result = a_deliver(sink);
-        } catch (...) {
-            a_state.Complain("a " + std::string(a_name) + " sink let an exception escape");
+        const bool escaped = a_inside.Outside([&] {
+            try {
+                result = a_deliver(sink);
+                return false;
+            } catch (...) {
+                return true;
+            }
+        });
+        if (escaped) {
+            a_inside.Complain("a " + std::string(a_name) + " sink let an exception escape");
         }
         if (result == RE::BSEventNotifyControl::kStop) {
             break;
@@ -125,11 +132,11 @@ std::string_view SourceName(std::size_t a_index) noexcept
     return a_index < kAccessorSourceCount ? kEventTypes[a_index].name : kMenuOpenCloseEventName;
 }
 
-bool DeliverEvent(World::State& a_state, std::string_view a_name)
+bool DeliverEvent(Inside& a_inside, std::string_view a_name)
 {
     for (std::size_t index = 0; index < kEventTypes.size(); ++index) {
         if (kEventTypes[index].name == a_name) {
-            DeliverToSinks(a_state, index, a_name, [&](void* a_sink) {
+            DeliverToSinks(a_inside, index, a_name, [&](void* a_sink) {
                 return kEventTypes[index].deliver(a_sink, &g_accessorSources[index]);
             });
             return true;
@@ -138,38 +145,32 @@ bool DeliverEvent(World::State& a_state, std::string_view a_name)
     return false;
 }
 
-void DeliverMenuOpenClose(World::State& a_state, std::string_view a_menu, bool a_opening)
+void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening)
 {
     RE::MenuOpenCloseEvent event;
     event.menuName.data = PoolText(a_menu);  // the game's own handle: not counted
     event.opening = a_opening;
-    DeliverToSinks(a_state, kMenuOpenCloseSourceIndex, kMenuOpenCloseEventName, [&](void* a_sink) {
+    DeliverToSinks(a_inside, kMenuOpenCloseSourceIndex, kMenuOpenCloseEventName, [&](void* a_sink) {
         return CallProcessEvent(a_sink, event, &g_uiObject.menuOpenCloseSource);
     });
 }
 
 void RegisterEventSinkService(void* a_source, void* a_sink) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("RegisterEventSink called");
-        return;
-    }
-    try {
+    Door("RegisterEventSink called", [&](Inside& a_inside) {
         const std::size_t index = SourceIndex(a_source);
         if (index == kSourceCount) {
-            state->Complain("RegisterEventSink: " + Hex(a_source) + " is no event source of the game");
+            a_inside.Complain("RegisterEventSink: " + Hex(a_source) + " is no event source of the game");
             return;
         }
         if (!a_sink) {
-            state->Complain("RegisterEventSink: null sink for " + std::string(SourceName(index)));
+            a_inside.Complain("RegisterEventSink: null sink for " + std::string(SourceName(index)));
             return;
         }
-        state->sinks[index].push_back(a_sink);
-        state->registrations.push_back({std::string(SourceName(index)), a_sink, CountTakenOverCommands()});
-    } catch (...) {
-        std::fputs("game: error: RegisterEventSink ran out of memory\n", stderr);
-    }
+        EventState& events = a_inside.Events();
+        events.sinks[index].push_back(a_sink);
+        events.registrations.push_back({std::string(SourceName(index)), a_sink, CountTakenOverCommands()});
+    });
 }
 
 void AppendEventServices(std::vector<ServiceAddress>& a_services)

@@ -14,6 +14,8 @@
 
 namespace hostgame::detail {
 
+class Inside;
+
 // A source as a plug-in holds it: an opaque address that the game maps back to its sink list.
 struct HostEventSource {
     std::uint32_t index;
@@ -31,6 +33,13 @@ struct HostUiObject {
 };
 static_assert(offsetof(HostUiObject, menuOpenCloseSource) == RE::UI::kMenuOpenCloseSourceOffset);
 
+// The events' part of a world: the plug-in sink objects by source (reached only through their
+// Microsoft vtables), and every registration in call order.
+struct EventState {
+    std::array<std::vector<void*>, kSourceCount> sinks;
+    std::vector<SinkRegistration> registrations;
+};
+
 // The UI object and the global that holds it (null with WorldOptions::noUi). Static: every world
 // shares their addresses.
 extern HostUiObject g_uiObject;
@@ -46,10 +55,11 @@ extern RE::UI* g_uiGlobal;
 
 // Delivers one event of the named type to its sinks, in registration order, until one answers
 // kStop. False for a name no accessor serves.
-bool DeliverEvent(World::State& a_state, std::string_view a_name);
+// Each sink is called outside the lock.
+bool DeliverEvent(Inside& a_inside, std::string_view a_name);
 
-// Sends the UI object's MenuOpenCloseEvent for a_menu to its sinks.
-void DeliverMenuOpenClose(World::State& a_state, std::string_view a_menu, bool a_opening);
+// Sends the UI object's MenuOpenCloseEvent for a_menu to its sinks, each outside the lock.
+void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening);
 
 // RegisterEventSink: a_sink is a plug-in object, reached only through its Microsoft vtable.
 void RegisterEventSinkService(void* a_source, void* a_sink) noexcept;

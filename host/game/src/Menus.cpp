@@ -3,8 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "Door.h"
 #include "EventSources.h"
-#include "WorldState.h"
+#include "Recording.h"
+#include "Values.h"
 
 namespace hostgame::detail {
 namespace {
@@ -15,13 +17,14 @@ using RE::Scaleform::GFx::Value;
 
 void* MenuScalarDeletingDestructor(MenuObject* a_self, std::uint32_t) noexcept
 {
-    if (World::State* state = CurrentState()) {
-        state->Complain("IMenu: a plug-in called the scalar deleting destructor of the menu \"" +
-                        a_self->menu->Name() + "\"; the game destroys its menus itself");
-    }
+    Door("IMenu::ScalarDeletingDestructor called", [&](Inside& a_inside) {
+        a_inside.Complain("IMenu: a plug-in called the scalar deleting destructor of the menu \"" +
+                          a_self->menu->Name() + "\"; the game destroys its menus itself");
+    });
     return a_self;
 }
 
+// A menu's name never changes: it is read without the door's lock.
 const char* MenuGetMenuName(const MenuObject* a_self) noexcept { return a_self->menu->Name().c_str(); }
 
 const msabi::Vtable<2>& MenuVtable()
@@ -35,25 +38,17 @@ const msabi::Vtable<2>& MenuVtable()
 
 void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexcept
 {
-    if (World::State* state = CurrentState()) {
-        state->Complain("ASMovieRootBase: a plug-in called the scalar deleting destructor of the "
-                        "movie root of \"" + a_self->menu->Name() + "\"");
-    }
+    Door("ASMovieRootBase::ScalarDeletingDestructor called", [&](Inside& a_inside) {
+        a_inside.Complain("ASMovieRootBase: a plug-in called the scalar deleting destructor of the "
+                          "movie root of \"" + a_self->menu->Name() + "\"");
+    });
     return a_self;
 }
 
 bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("GetMovieVariable called");
-        return false;
-    }
-    try {
-        return a_self->menu->GetVariable(*state, a_value, a_path);
-    } catch (...) {
-        return false;
-    }
+    return Door("GetMovieVariable called", false,
+                [&](Inside& a_inside) { return a_self->menu->GetVariable(a_inside, a_value, a_path); });
 }
 
 const msabi::Vtable<2>& RootVtable()
@@ -69,32 +64,24 @@ struct ValueOwnerObject {
     const msabi::Slot* vtable;
 };
 
-void ForgetOutstandingValue(World::State& a_state, const Value* a_value)
+void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
 {
-    const auto found = a_state.outstandingValues.find(a_value);
-    if (found == a_state.outstandingValues.end()) {
-        a_state.Complain("ReleaseValue: " + Hex(a_value) + " is no value the movie handed out");
+    ValueLedger& values = a_inside.Values();
+    const auto found = values.outstanding.find(a_value);
+    if (found == values.outstanding.end()) {
+        a_inside.Complain("ReleaseValue: " + Hex(a_value) + " is no value the movie handed out");
         return;
     }
     if (found->second) {
-        --a_state.counters.managedStrings;
+        --values.counters.managedStrings;
     }
-    --a_state.counters.gfxValues;
-    a_state.outstandingValues.erase(found);
+    --values.counters.gfxValues;
+    values.outstanding.erase(found);
 }
 
 void OwnerReleaseValue(ValueOwnerObject*, Value* a_value) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("a GFx value was released");
-        return;
-    }
-    try {
-        ForgetOutstandingValue(*state, a_value);
-    } catch (...) {
-        std::fputs("game: error: ReleaseValue failed\n", stderr);
-    }
+    Door("a GFx value was released", [&](Inside& a_inside) { ForgetOutstandingValue(a_inside, a_value); });
 }
 
 const msabi::Vtable<1>& ValueOwnerVtable()
@@ -131,10 +118,10 @@ void HostMenu::SetMovieState(MovieState a_state) noexcept
     m_object.uiMovie = a_state == MovieState::kNoMovie ? nullptr : &m_movie;
 }
 
-bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_path)
+bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
 {
     if (!a_value || !a_path) {
-        a_state.Complain("GetMovieVariable: null value holder or path");
+        a_inside.Complain("GetMovieVariable: null value holder or path");
         return false;
     }
     const auto found = variables.find(std::string_view(a_path));
@@ -142,10 +129,10 @@ bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_
         return false;
     }
     if (a_value->objectInterface || a_value->type != 0) {
-        a_state.Complain("GetMovieVariable: the value holder was not undefined; its old content "
-                         "is released first");
+        a_inside.Complain("GetMovieVariable: the value holder was not undefined; its old content "
+                          "is released first");
         if (a_value->objectInterface == ValueOwnerInterface()) {
-            ForgetOutstandingValue(a_state, a_value);
+            ForgetOutstandingValue(a_inside, a_value);
         }
         a_value->objectInterface = nullptr;
         a_value->type = 0;
@@ -200,35 +187,39 @@ bool HostMenu::GetVariable(World::State& a_state, Value* a_value, const char* a_
         break;
     }
     const bool isManaged = managed != nullptr;
-    a_state.outstandingValues[a_value] = std::move(managed);
+    ValueLedger& values = a_inside.Values();
+    values.outstanding[a_value] = std::move(managed);
     a_value->objectInterface = ValueOwnerInterface();
-    ++a_state.counters.gfxValues;
+    ++values.counters.gfxValues;
     if (isManaged) {
-        ++a_state.counters.managedStrings;
+        ++values.counters.managedStrings;
     }
     return true;
 }
 
+HostMenu& MenuState::Named(std::string_view a_name)
+{
+    auto found = menus.find(a_name);
+    if (found == menus.end()) {
+        found = menus.emplace(std::string(a_name), std::make_unique<HostMenu>(std::string(a_name))).first;
+    }
+    return *found->second;
+}
+
 std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("QueryMenuOpen called");
-        return 0;
-    }
-    try {
+    return Door("QueryMenuOpen called", std::uint8_t{0}, [&](Inside& a_inside) -> std::uint8_t {
         if (a_ui != UiObject()) {
-            state->Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
+            a_inside.Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
             return 0;
         }
         if (!a_menuName || !a_menuName->data) {
             return 0;
         }
-        const auto found = state->menus.find(std::string_view(a_menuName->data));
-        return found != state->menus.end() && found->second->open ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+        const auto& menus = a_inside.Menus().menus;
+        const auto found = menus.find(std::string_view(a_menuName->data));
+        return found != menus.end() && found->second->open ? 1 : 0;
+    });
 }
 
 }  // namespace hostgame::detail

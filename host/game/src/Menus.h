@@ -5,10 +5,12 @@
 // (ObjectInterface: the vtable).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MsObjectModel.h"
 #include "RE/Menus.h"
@@ -19,6 +21,7 @@
 namespace hostgame::detail {
 
 class HostMenu;
+class Inside;
 
 // A menu as the game's compiler lays it out: what a plug-in reads of an RE::IMenu, then the
 // stand-in's own word.
@@ -43,13 +46,6 @@ struct StoredVariable {
     std::wstring wide;  // kWideString: the text in 16-bit characters
 };
 
-// A movie-managed string handed out: the node the value's payload points at, with its own copy
-// of the characters, freed when the value is released.
-struct ManagedNode {
-    RE::Scaleform::GFx::Value::StringNode node{nullptr};
-    std::string characters;
-};
-
 // One menu of the game, with its movie and root. Never moves: plug-ins keep its address.
 class HostMenu {
 public:
@@ -64,7 +60,7 @@ public:
     void SetMovieState(MovieState a_state) noexcept;
 
     // The root's variable query: fills a_value, which the caller must have left undefined.
-    bool GetVariable(World::State& a_state, RE::Scaleform::GFx::Value* a_value, const char* a_path);
+    bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path);
 
     // A menu of a world that ended: kept alive for plug-ins still holding it, with no content.
     void Retire() noexcept { variables.clear(); }
@@ -78,6 +74,15 @@ private:
     RE::Scaleform::GFx::Movie m_movie;
     MovieRootObject m_root;
     std::string m_name;
+};
+
+// The menus' part of a world: every menu by name, and who hears of a menu coming up.
+struct MenuState {
+    std::map<std::string, std::unique_ptr<HostMenu>, std::less<>> menus;
+    std::vector<std::function<void(RE::IMenu*)>> observers;
+
+    // The menu of that name, made if new.
+    HostMenu& Named(std::string_view a_name);
 };
 
 // QueryMenuOpen: whether the named menu of the current world is open.

@@ -1,17 +1,25 @@
 #include "StringPool.h"
 
-#include <cstdio>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
-#include "WorldState.h"
+#include "Door.h"
+#include "Values.h"
 
 namespace hostgame::detail {
 namespace {
 
-std::unordered_set<std::string>& Pool()
+// The pool outlives every world, so it has a lock of its own: command names and event names are
+// pooled outside any world's door too. Its texts never move (the set's nodes stay put).
+struct Pool {
+    std::mutex lock;
+    std::unordered_set<std::string> texts;
+};
+
+Pool& ThePool()
 {
-    static std::unordered_set<std::string> pool;
+    static Pool pool;
     return pool;
 }
 
@@ -19,64 +27,53 @@ std::unordered_set<std::string>& Pool()
 
 const char* PoolText(std::string_view a_text)
 {
-    return Pool().emplace(a_text).first->c_str();
+    Pool& pool = ThePool();
+    const std::lock_guard guard(pool.lock);
+    return pool.texts.emplace(a_text).first->c_str();
 }
 
 bool IsPoolText(const char* a_text)
 {
-    const auto& pool = Pool();
-    const auto found = pool.find(a_text);
-    return found != pool.end() && found->c_str() == a_text;
+    Pool& pool = ThePool();
+    const std::lock_guard guard(pool.lock);
+    const auto found = pool.texts.find(a_text);
+    return found != pool.texts.end() && found->c_str() == a_text;
 }
 
 RE::GameString* MakeGameStringService(RE::GameString* a_string, const char* a_text, std::uint32_t) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("MakeGameString called");
-        return a_string;
-    }
-    try {
+    return Door("MakeGameString called", a_string, [&](Inside& a_inside) {
         if (!a_string) {
-            state->Complain("MakeGameString: null string handle");
+            a_inside.Complain("MakeGameString: null string handle");
             return a_string;
         }
         if (a_string->data) {
-            state->Complain("MakeGameString: the handle was not zeroed (it still names \"" +
-                            std::string(a_string->data) + "\")");
+            a_inside.Complain("MakeGameString: the handle was not zeroed (it still names \"" +
+                              std::string(a_string->data) + "\")");
         }
         a_string->data = PoolText(a_text ? a_text : "");
-        ++state->counters.gameStrings;
-    } catch (...) {
-        std::fputs("game: error: MakeGameString ran out of memory\n", stderr);
-    }
-    return a_string;
+        ++a_inside.Values().counters.gameStrings;
+        return a_string;
+    });
 }
 
 void ReleaseGameStringService(RE::GameString* a_string) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
-        ComplainWithoutWorld("ReleaseGameString called");
-        return;
-    }
-    try {
+    Door("ReleaseGameString called", [&](Inside& a_inside) {
         if (!a_string) {
-            state->Complain("ReleaseGameString: null string handle");
+            a_inside.Complain("ReleaseGameString: null string handle");
             return;
         }
         if (!a_string->data) {
             return;
         }
         if (!IsPoolText(a_string->data)) {
-            state->Complain("ReleaseGameString: the handle names no text of the game's pool");
+            a_inside.Complain("ReleaseGameString: the handle names no text of the game's pool");
             return;
         }
         a_string->data = nullptr;
-        --state->counters.gameStrings;
-    } catch (...) {
-        std::fputs("game: error: ReleaseGameString failed\n", stderr);
-    }
+        --a_inside.Values().counters.gameStrings;
+    });
 }
 
 }  // namespace hostgame::detail

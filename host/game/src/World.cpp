@@ -2,18 +2,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "Console.h"
+#include "Door.h"
 #include "EventSources.h"
 #include "Menus.h"
 #include "MsObjectModel.h"
+#include "Recording.h"
 #include "StringPool.h"
-#include "WorldState.h"
+#include "Values.h"
 #include "game/Services.h"
 
 namespace hostgame {
+
+// What one world holds: one part per subsystem, and the lock the door takes. Only this file sees
+// the whole; every other file reaches the parts through the door.
+struct World::State {
+    WorldOptions options;
+    std::mutex lock;
+    detail::MenuState menus;
+    detail::EventState events;
+    detail::ValueLedger values;
+    detail::ConsoleState console;
+    detail::Recorder records;
+};
+
 namespace {
 
 std::unique_ptr<World> g_world;
@@ -28,17 +44,23 @@ std::vector<std::unique_ptr<detail::HostMenu>>& RetiredMenus()
 // A plug-in called one of the game's objects through a slot its vtable does not have.
 void OnBrokenCall(const std::string& a_text)
 {
-    if (World::State* state = g_currentState) {
-        ++state->brokenCalls;
-        state->Complain(a_text);
-        return;
-    }
-    detail::ComplainWithoutWorld(a_text.c_str());
+    detail::Door(a_text.c_str(), [&](detail::Inside& a_inside) {
+        ++a_inside.Records().brokenCalls;
+        a_inside.Complain(a_text);
+    });
 }
 
 }  // namespace
 
 namespace detail {
+
+MenuState& MenusOf(World::State& a_state) noexcept { return a_state.menus; }
+EventState& EventsOf(World::State& a_state) noexcept { return a_state.events; }
+ValueLedger& ValuesOf(World::State& a_state) noexcept { return a_state.values; }
+ConsoleState& ConsoleOf(World::State& a_state) noexcept { return a_state.console; }
+Recorder& RecordsOf(World::State& a_state) noexcept { return a_state.records; }
+const WorldOptions& OptionsOf(const World::State& a_state) noexcept { return a_state.options; }
+std::mutex& LockOf(World::State& a_state) noexcept { return a_state.lock; }
 
 World::State* CurrentState() noexcept { return g_currentState; }
 
@@ -46,6 +68,28 @@ void ComplainWithoutWorld(const char* a_what) noexcept
 {
     std::fprintf(stderr, "game: error: %s (no game world)\n", a_what);
     std::fflush(stderr);
+}
+
+void ReportEscape(const char* a_what, const char* a_reason) noexcept
+{
+    std::fprintf(stderr, "game: error: %s failed: %s\n", a_what, a_reason);
+    std::fflush(stderr);
+}
+
+void Complain(World::State& a_state, std::string a_text) { a_state.records.Complain(std::move(a_text)); }
+
+void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call)
+{
+    const Record record{a_kind, std::move(a_text), std::move(a_call)};
+    if (listener) {
+        listener(record);
+    }
+    if (on) {
+        if (a_kind == Record::Kind::kPapyrusCall) {
+            papyrusCalls.push_back(record.call);
+        }
+        records.push_back(record);
+    }
 }
 
 std::string Hex(const void* a_pointer)
@@ -57,26 +101,6 @@ std::string Hex(const void* a_pointer)
 }
 
 }  // namespace detail
-
-detail::HostMenu& World::State::MenuNamed(std::string_view a_name)
-{
-    auto found = menus.find(a_name);
-    if (found == menus.end()) {
-        found = menus.emplace(std::string(a_name), std::make_unique<detail::HostMenu>(std::string(a_name))).first;
-    }
-    return *found->second;
-}
-
-void World::State::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call)
-{
-    const Record record{a_kind, std::move(a_text), std::move(a_call)};
-    if (listener) {
-        listener(record);
-    }
-    if (recording) {
-        records.push_back(record);
-    }
-}
 
 World::World(const WorldOptions& a_options) : m_state(std::make_unique<State>())
 {
@@ -92,7 +116,7 @@ World::~World() noexcept
         g_currentState = nullptr;
     }
     try {
-        for (auto& [name, menu] : m_state->menus) {
+        for (auto& [name, menu] : m_state->menus.menus) {
             menu->Retire();
             RetiredMenus().push_back(std::move(menu));
         }
@@ -103,87 +127,112 @@ World::~World() noexcept
 
 const WorldOptions& World::Options() const noexcept { return m_state->options; }
 
-RE::IMenu* World::Menu(std::string_view a_name) { return m_state->MenuNamed(a_name).GameObject(); }
+RE::IMenu* World::Menu(std::string_view a_name)
+{
+    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return a_inside.Menus().Named(a_name).GameObject(); });
+}
 
 void World::ShowMenu(std::string_view a_name)
 {
-    detail::HostMenu& menu = m_state->MenuNamed(a_name);
-    const auto observers = m_state->menuObservers;
-    for (const auto& observer : observers) {
-        try {
-            observer(menu.GameObject());
-        } catch (...) {
-            m_state->Complain("a menu callback let an exception escape for " + std::string(a_name));
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        const auto observers = a_inside.Menus().observers;
+        for (const auto& observer : observers) {
+            const bool escaped = a_inside.Outside([&] {
+                try {
+                    observer(menu.GameObject());
+                    return false;
+                } catch (...) {
+                    return true;
+                }
+            });
+            if (escaped) {
+                a_inside.Complain("a menu callback let an exception escape for " + std::string(a_name));
+            }
         }
-    }
-    menu.open = true;
-    detail::DeliverMenuOpenClose(*m_state, a_name, true);
+        menu.open = true;
+        detail::DeliverMenuOpenClose(a_inside, a_name, true);
+    });
 }
 
 void World::HideMenu(std::string_view a_name)
 {
-    detail::HostMenu& menu = m_state->MenuNamed(a_name);
-    detail::DeliverMenuOpenClose(*m_state, a_name, false);
-    menu.open = false;
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        detail::DeliverMenuOpenClose(a_inside, a_name, false);
+        menu.open = false;
+    });
 }
 
 bool World::IsMenuOpen(std::string_view a_name) const
 {
-    const auto found = m_state->menus.find(a_name);
-    return found != m_state->menus.end() && found->second->open;
+    return detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        const auto& menus = a_inside.Menus().menus;
+        const auto found = menus.find(a_name);
+        return found != menus.end() && found->second->open;
+    });
 }
 
 void World::SetMovieState(std::string_view a_menu, MovieState a_state)
 {
-    m_state->MenuNamed(a_menu).SetMovieState(a_state);
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Menus().Named(a_menu).SetMovieState(a_state); });
 }
 
 void World::OnMenuShown(std::function<void(RE::IMenu*)> a_observer)
 {
-    m_state->menuObservers.push_back(std::move(a_observer));
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Menus().observers.push_back(std::move(a_observer)); });
 }
 
 void World::SetVariable(std::string_view a_menu, std::string_view a_path, const MovieVariable& a_value)
 {
-    detail::StoredVariable stored;
-    stored.value = a_value;
-    if (a_value.kind == VariableKind::kWideString) {
-        const auto units = Utf8ToUtf16(a_value.text);
-        if (units) {
-            stored.wide.assign(units->begin(), units->end());
-        } else {
-            m_state->Complain("SetVariable: the wstring text is not UTF-8; it is kept as bytes");
-            stored.wide.assign(a_value.text.begin(), a_value.text.end());
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        detail::StoredVariable stored;
+        stored.value = a_value;
+        if (a_value.kind == VariableKind::kWideString) {
+            const auto units = Utf8ToUtf16(a_value.text);
+            if (units) {
+                stored.wide.assign(units->begin(), units->end());
+            } else {
+                a_inside.Complain("SetVariable: the wstring text is not UTF-8; it is kept as bytes");
+                stored.wide.assign(a_value.text.begin(), a_value.text.end());
+            }
         }
-    }
-    m_state->MenuNamed(a_menu).variables.insert_or_assign(std::string(a_path), std::move(stored));
+        a_inside.Menus().Named(a_menu).variables.insert_or_assign(std::string(a_path), std::move(stored));
+    });
 }
 
 void World::SetRawVariable(std::string_view a_menu, std::string_view a_path, std::uint32_t a_typeWord,
                            RE::Scaleform::GFx::Value::Payload a_payload)
 {
-    detail::StoredVariable stored;
-    stored.raw = true;
-    stored.typeWord = a_typeWord;
-    stored.rawPayload = a_payload;
-    m_state->MenuNamed(a_menu).variables.insert_or_assign(std::string(a_path), std::move(stored));
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        detail::StoredVariable stored;
+        stored.raw = true;
+        stored.typeWord = a_typeWord;
+        stored.rawPayload = a_payload;
+        a_inside.Menus().Named(a_menu).variables.insert_or_assign(std::string(a_path), std::move(stored));
+    });
 }
 
 void World::UnsetVariable(std::string_view a_menu, std::string_view a_path)
 {
-    auto& variables = m_state->MenuNamed(a_menu).variables;
-    if (const auto found = variables.find(a_path); found != variables.end()) {
-        variables.erase(found);
-    }
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        auto& variables = a_inside.Menus().Named(a_menu).variables;
+        if (const auto found = variables.find(a_path); found != variables.end()) {
+            variables.erase(found);
+        }
+    });
 }
 
 std::span<const std::string_view> World::EventNames() noexcept { return detail::AccessorEventNames(); }
 
-bool World::DeliverEvent(std::string_view a_name) { return detail::DeliverEvent(*m_state, a_name); }
+bool World::DeliverEvent(std::string_view a_name)
+{
+    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return detail::DeliverEvent(a_inside, a_name); });
+}
 
 const std::vector<SinkRegistration>& World::SinkRegistrations() const noexcept
 {
-    return m_state->registrations;
+    return m_state->events.registrations;
 }
 
 void World::RunConsoleLine(std::string_view a_line)
@@ -207,40 +256,55 @@ const RE::Script::SCRIPT_FUNCTION* World::FindCommand(std::string_view a_name) c
     return nullptr;
 }
 
-const std::vector<CommandRun>& World::CommandRuns() const noexcept { return m_state->commandRuns; }
+const std::vector<CommandRun>& World::CommandRuns() const noexcept { return m_state->console.commandRuns; }
 
-const std::vector<Record>& World::Records() const noexcept { return m_state->records; }
+const std::vector<Record>& World::Records() const noexcept { return m_state->records.records; }
 
 std::vector<std::string> World::RecordTexts(Record::Kind a_kind) const
 {
-    std::vector<std::string> texts;
-    for (const Record& record : m_state->records) {
-        if (record.kind == a_kind) {
-            texts.push_back(record.text);
+    return detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+        std::vector<std::string> texts;
+        for (const Record& record : a_inside.Records().records) {
+            if (record.kind == a_kind) {
+                texts.push_back(record.text);
+            }
         }
-    }
-    return texts;
+        return texts;
+    });
 }
 
-const std::vector<PapyrusCall>& World::PapyrusCalls() const noexcept { return m_state->papyrusCalls; }
+const std::vector<PapyrusCall>& World::PapyrusCalls() const noexcept { return m_state->records.papyrusCalls; }
 
 void World::ClearRecords() noexcept
 {
-    m_state->records.clear();
-    m_state->papyrusCalls.clear();
-    m_state->commandRuns.clear();
+    const std::lock_guard guard(m_state->lock);
+    m_state->records.records.clear();
+    m_state->records.papyrusCalls.clear();
+    m_state->console.commandRuns.clear();
 }
 
-void World::SetRecording(bool a_on) noexcept { m_state->recording = a_on; }
+void World::SetRecording(bool a_on) noexcept
+{
+    const std::lock_guard guard(m_state->lock);
+    m_state->records.on = a_on;
+}
 
 void World::SetListener(std::function<void(const Record&)> a_listener)
 {
-    m_state->listener = std::move(a_listener);
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Records().listener = std::move(a_listener); });
 }
 
-Counters World::GetCounters() const noexcept { return m_state->counters; }
+Counters World::GetCounters() const noexcept
+{
+    const std::lock_guard guard(m_state->lock);
+    return m_state->values.counters;
+}
 
-std::uint64_t World::BrokenCalls() const noexcept { return m_state->brokenCalls; }
+std::uint64_t World::BrokenCalls() const noexcept
+{
+    const std::lock_guard guard(m_state->lock);
+    return m_state->records.brokenCalls;
+}
 
 World& CreateWorld(const WorldOptions& a_options)
 {

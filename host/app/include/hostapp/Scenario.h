@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,23 @@ struct ParsedLine {
 // begin with # give neither command nor error.
 ParsedLine ParseScenarioLine(std::string_view a_line);
 
+// One scenario command: the one place its name, its arguments, its summary and its parser live.
+// The usage text and the README's scenario table come from this table (a test holds the README
+// to it), and whatever lists or suggests commands loops over it.
+struct CommandSpec {
+    std::string_view name;       // the word that starts the line, e.g. "var"
+    std::string_view arguments;  // as the usage shows them, e.g. "MENU PATH KIND VALUE"; may be empty
+    std::string_view summary;    // one line
+    // Reads what follows the name (a_rest: the line after the single blank that follows it).
+    ParsedLine (*parse)(const CommandSpec& a_spec, std::string_view a_rest);
+};
+
+// Every scenario command, in the order the usage text lists them.
+std::span<const CommandSpec> CommandTable() noexcept;
+
+// The command named a_name (exact), or null.
+const CommandSpec* FindCommand(std::string_view a_name) noexcept;
+
 // The host's command line.
 struct HostOptions {
     std::optional<std::filesystem::path> plugin;    // --plugin PATH
@@ -75,7 +93,23 @@ struct ParsedOptions {
 // a_arguments without the program name.
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments);
 
-// The usage text printed by --help.
+// One command-line option: the one place its name, its argument, its summary and its effect live.
+struct OptionSpec {
+    std::string_view name;      // e.g. "--plugin"
+    std::string_view argument;  // e.g. "PATH"; empty for a switch, which takes no value
+    std::string_view summary;   // one line
+    // Sets the option; a_value is the argument (null for a switch). The error text, or empty.
+    std::string (*apply)(HostOptions& a_options, const std::string* a_value);
+    std::string_view alias = {};  // another spelling, e.g. "-h"; may be empty
+};
+
+// Every option, in the order the usage text lists them.
+std::span<const OptionSpec> OptionTable() noexcept;
+
+// The option spelt a_name (its name or alias), or null.
+const OptionSpec* FindOption(std::string_view a_name) noexcept;
+
+// The usage text printed by --help: the options and the commands, one line each, from the tables.
 std::string_view UsageText() noexcept;
 
 }  // namespace hostapp

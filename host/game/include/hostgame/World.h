@@ -26,8 +26,13 @@
 //   world.DeliverEvent("StarMapMenu_OnCancel");
 //   EXPECT_EQ(world.PapyrusCalls().back().function, "OnCancel");
 //
-// Not thread-safe: the world, and every game function the plug-in calls, must be used from one
-// thread at a time (the host runs everything on its main thread).
+// Threads: the game functions the plug-in calls and the world's members below may be called from
+// any thread at once, as the game's interface, main and script threads call a plug-in. Each goes
+// through one door that takes the world's lock for its own work and lets go of it for every call
+// into a plug-in (sinks, menu callbacks, command handlers), so a plug-in's callbacks race as they
+// do in the game. The members that hand out references (SinkRegistrations, CommandRuns, Records,
+// PapyrusCalls) are for reading while no other thread uses the world. CreateWorld and
+// DestroyWorld must not race anything.
 
 #include <cstddef>
 #include <cstdint>

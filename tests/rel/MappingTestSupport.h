@@ -1,5 +1,6 @@
 #pragma once
-// Windows helpers for the address library tests.
+// Windows helpers for the address library tests: the content of a named mapping, and checks inside
+// a death test's child. (The program's own folder is testbed::ProgramFolder.)
 
 #include <windows.h>
 
@@ -10,16 +11,9 @@
 #include <vector>
 
 #include "REL/Database.h"
+#include "WindowsTestSupport.h"
 
 namespace rel_test {
-
-// The folder of the running test program, where the build puts the test libraries too.
-inline std::filesystem::path program_folder()
-{
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-    return std::filesystem::path(std::wstring(buffer, length)).parent_path();
-}
 
 // The table of the named mapping, read through a view of a_count entries; empty if it does not exist.
 inline std::vector<REL::database::entry_t> mapping_content(const std::string& a_name, std::size_t a_count)

@@ -1,13 +1,11 @@
-// Log lines captured in memory, for the readout tests. Needs no operating system: the native
-// build's text rule tests use it as well.
+#include "LogCapture.h"
+
 #include <cstdio>
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "TestSupport.h"
-
-namespace readout_test {
+namespace kestrova::testing {
 
 struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
     std::vector<LogLine> lines;
@@ -24,11 +22,11 @@ struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
     }
 
 protected:
+    // Called with mutex_ held.
     void sink_it_(const spdlog::details::log_msg& a_msg) override
     {
         lines.push_back({a_msg.level, std::string(a_msg.payload.data(), a_msg.payload.size())});
         if (a_msg.level >= spdlog::level::critical) {
-            // A fatal report ends the process next: say why where ctest shows it.
             std::fprintf(stderr, "critical: %s\n", lines.back().text.c_str());
         }
     }
@@ -37,7 +35,7 @@ protected:
 
 LogCapture::LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger())
 {
-    auto logger = std::make_shared<spdlog::logger>("readout-test", sink_);
+    auto logger = std::make_shared<spdlog::logger>("capture", sink_);
     logger->set_level(spdlog::level::trace);
     spdlog::set_default_logger(std::move(logger));
 }
@@ -66,4 +64,4 @@ void LogCapture::Clear()
     sink_->Clear();
 }
 
-}  // namespace readout_test
+}  // namespace kestrova::testing

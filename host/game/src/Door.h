@@ -1,0 +1,127 @@
+#pragma once
+// The one door of the game's side. Every game service a plug-in calls, and every entry point of
+// the world, goes through here: the door finds the current world, reports a call made without
+// one, takes the world's lock, and catches whatever would escape.
+//
+// The lock is held inside the door only. Each call into a plug-in (a sink's ProcessEvent, a menu
+// callback, a command handler) is made through Inside::Outside, which lets go of the lock for the
+// call's length: the game does not serialise its threads' calls into a plug-in either, so the
+// races between a plug-in's callbacks stay possible, while the world's own records, counters and
+// lists are only ever touched by one thread at a time.
+//
+// The door hands out the world's parts one by one (menus, events, values, console, records,
+// options), so a subsystem reaches the parts it needs and never the world's state as a whole.
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "hostgame/World.h"
+
+namespace hostgame::detail {
+
+struct MenuState;
+struct EventState;
+struct ValueLedger;
+struct ConsoleState;
+struct Recorder;
+
+// The world's parts, reached by their owner: defined where the whole state is known.
+MenuState& MenusOf(World::State& a_state) noexcept;
+EventState& EventsOf(World::State& a_state) noexcept;
+ValueLedger& ValuesOf(World::State& a_state) noexcept;
+ConsoleState& ConsoleOf(World::State& a_state) noexcept;
+Recorder& RecordsOf(World::State& a_state) noexcept;
+const WorldOptions& OptionsOf(const World::State& a_state) noexcept;
+std::mutex& LockOf(World::State& a_state) noexcept;
+
+// The state of the current world, or null between worlds.
+World::State* CurrentState() noexcept;
+
+// A service called while no world exists: "game: error: WHAT (no game world)" on stderr.
+void ComplainWithoutWorld(const char* a_what) noexcept;
+
+// Something escaped a service: "game: error: WHAT failed: REASON" on stderr.
+void ReportEscape(const char* a_what, const char* a_reason) noexcept;
+
+// Appends a complaint to the world's records (Recorder::Complain): declared here so a service
+// that needs nothing else of the records can complain.
+void Complain(World::State& a_state, std::string a_text);
+
+// What a service holds while inside the door: the world's parts, with the world's lock taken.
+class Inside {
+public:
+    explicit Inside(World::State& a_state) : m_state(a_state), m_lock(LockOf(a_state)) {}
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+    [[nodiscard]] MenuState& Menus() const noexcept { return MenusOf(m_state); }
+    [[nodiscard]] EventState& Events() const noexcept { return EventsOf(m_state); }
+    [[nodiscard]] ValueLedger& Values() const noexcept { return ValuesOf(m_state); }
+    [[nodiscard]] ConsoleState& Console() const noexcept { return ConsoleOf(m_state); }
+    [[nodiscard]] Recorder& Records() const noexcept { return RecordsOf(m_state); }
+    [[nodiscard]] const WorldOptions& Options() const noexcept { return OptionsOf(m_state); }
+    void Complain(std::string a_text) const { detail::Complain(m_state, std::move(a_text)); }
+
+    // Runs a_call with the lock let go, and takes it again afterwards (also when a_call throws).
+    // Every call into a plug-in goes through here. What the caller read of the parts before may
+    // have changed when it returns: copy what the call must not see change.
+    template <class Call>
+    decltype(auto) Outside(Call&& a_call)
+    {
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            ~Relock() { lock.lock(); }
+        };
+        m_lock.unlock();
+        const Relock relock{m_lock};
+        return std::forward<Call>(a_call)();
+    }
+
+private:
+    World::State& m_state;
+    std::unique_lock<std::mutex> m_lock;
+};
+
+// The door of a game service with a result: a_fallback when there is no world or a_body throws.
+// a_what names the call for the reports ("MakeGameString called").
+template <class Result, class Body>
+Result Door(const char* a_what, Result a_fallback, Body&& a_body) noexcept
+{
+    World::State* state = CurrentState();
+    if (!state) {
+        ComplainWithoutWorld(a_what);
+        return a_fallback;
+    }
+    try {
+        Inside inside(*state);
+        return std::forward<Body>(a_body)(inside);
+    } catch (const std::exception& failure) {
+        ReportEscape(a_what, failure.what());
+    } catch (...) {
+        ReportEscape(a_what, "an exception of unknown type");
+    }
+    return a_fallback;
+}
+
+// The door of a game service without a result.
+template <class Body>
+void Door(const char* a_what, Body&& a_body) noexcept
+{
+    Door(a_what, 0, [&](Inside& a_inside) {
+        std::forward<Body>(a_body)(a_inside);
+        return 0;
+    });
+}
+
+// The door of the world's own entry points (World's members), which know their state: takes the
+// lock; what a_body throws goes on to the caller, as the member's contract says.
+template <class Body>
+decltype(auto) Enter(World::State& a_state, Body&& a_body)
+{
+    Inside inside(a_state);
+    return std::forward<Body>(a_body)(inside);
+}
+
+}  // namespace hostgame::detail
