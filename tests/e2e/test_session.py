@@ -4,6 +4,7 @@ with the README's recipe. Both must print what the README shows, and the main jo
 nothing outside build/."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -31,6 +32,16 @@ def readme_block(after):
     while block and not block[-1].strip():
         block.pop()
     return block
+
+
+def assert_lines_as_shown(test, actual, shown):
+    """actual equals the README's lines shown, where "..." in a shown line stands for any text and
+    the game folder's own name (the README's build\\dry-run, a test's scratch folder) for any."""
+    test.assertEqual(len(actual), len(shown), "\n".join(actual))
+    for got, expected in zip(actual, shown):
+        pattern = ".*".join(re.escape(part) for part in expected.split("..."))
+        pattern = pattern.replace(re.escape("\\build\\dry-run\\"), r"\\.*\\")
+        test.assertRegex(got, "^" + pattern + "$")
 
 
 def tracked_files(folder):
@@ -84,7 +95,7 @@ class MainJob(unittest.TestCase):
             printed = session.stdout.splitlines()
             start = printed.index("== Papyrus calls the receiver script gets (and the console's own lines)") + 1
             calls = printed[start:printed.index("", start)]
-            self.assertEqual(calls, readme_block("the path of the plug-in's log file:"))
+            assert_lines_as_shown(self, calls, readme_block("the path of the plug-in's log file:"))
             self.assertTrue((checkout / "build" / "star-map-session" / "host-output.txt").is_file())
             log_line = next(line for line in printed if line.startswith("== Plug-in log file: "))
             self.assertRegex(log_line, r'^== Plug-in log file: ".*/Kestrova - SFSE Plugin by Kestrova Project\.log"$')
@@ -99,7 +110,7 @@ class DryRun(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         # What a terminal shows: the host's and the script extender's lines (standard error) come
         # before anything the scenario makes the game print.
-        self.assertEqual(run.stderr.splitlines() + run.stdout, readme_block("The dry run prints"))
+        assert_lines_as_shown(self, run.stderr.splitlines() + run.stdout, readme_block("The dry run prints"))
         # The example's comments promise a cancel forwarded before the save and none after it.
         cancels = [line for line in run.papyrus() if ".OnCancel " in line]
         self.assertEqual(len(cancels), 1, run.stdout)

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "hostreceiver/NearestName.h"
+
 namespace hostapp {
 namespace {
 
@@ -202,6 +204,8 @@ constexpr CommandSpec kCommands[] = {
     {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
     {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
     {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
+    {"help", "", "prints this text: the options, the commands and the event names", &Bare<Kind::kHelp>},
+    {"quit", "", "ends the run here, as the end of the input does", &Bare<Kind::kQuit>},
 };
 
 // --- options ---------------------------------------------------------------------------------------
@@ -248,6 +252,8 @@ constexpr OptionSpec kOptions[] = {
     {"--no-ui", "", "the UI global holds null", &Switch<&HostOptions::noUi>},
     {"--no-SetSubgraphToDebug", "", "the command table lacks SetSubgraphToDebug",
      &Switch<&HostOptions::noSetSubgraphToDebug>},
+    {"--strict", "", "with --receiver: a call the script does not declare fails the run (exit code 4)",
+     &Switch<&HostOptions::strict>},
     {"--help", "", "this text", &Switch<&HostOptions::help>, "-h"},
 };
 
@@ -290,7 +296,12 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     if (const CommandSpec* spec = FindCommand(name)) {
         return spec->parse(*spec, rest);
     }
-    return Fail("unknown command \"" + std::string(name) + "\"");
+    std::vector<std::string_view> names;
+    for (const CommandSpec& spec : kCommands) {
+        names.push_back(spec.name);
+    }
+    const std::string hint = hostreceiver::DidYouMean(name, names);
+    return Fail("unknown command \"" + std::string(name) + "\"" + (hint.empty() ? "" : "; " + hint));
 }
 
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
@@ -308,7 +319,12 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
                 return fail(std::string(spec->name) + " " + error);
             }
         } else if (argument.size() > 1 && argument.front() == '-') {
-            return fail("unknown option " + argument);
+            std::vector<std::string_view> names;
+            for (const OptionSpec& option : kOptions) {
+                names.push_back(option.name);
+            }
+            const std::string hint = hostreceiver::DidYouMean(argument, names);
+            return fail("unknown option " + argument + (hint.empty() ? "" : "; " + hint));
         } else if (options.scenario) {
             return fail("only one scenario, not also " + argument);
         } else {
@@ -344,6 +360,24 @@ std::string_view UsageText() noexcept
         }
         return usage;
     }();
+    return text;
+}
+
+std::string HelpText(std::span<const std::string_view> a_eventNames)
+{
+    std::string text(UsageText());
+    text += "events (for event NAME):\n";
+    std::string line = " ";
+    for (const std::string_view name : a_eventNames) {
+        if (line.size() > 1 && line.size() + 1 + name.size() > 100) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += " " + std::string(name);
+    }
+    if (line.size() > 1) {
+        text += line + "\n";
+    }
     return text;
 }
 
