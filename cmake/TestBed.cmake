@@ -1,25 +1,81 @@
-# The test bed: ctest runs each Windows test program under Wine (CMAKE_CROSSCOMPILING_EMULATOR),
-# in the build tree's own prefix. scripts/test.sh creates the prefix and keeps one wineserver up.
-set(KESTROVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test bed")
+# The test registration helper, for both configurations of the build graph. Windows test programs
+# run under Wine (CMAKE_CROSSCOMPILING_EMULATOR) in the build tree's own prefix, which
+# scripts/test.sh creates and keeps one wineserver up for; native ones run as they are, with the
+# sanitizer options of tests/support/SanitizerOptions.cpp.
+if(WIN32)
+  set(KESTROVA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test bed")
+endif()
 
-# kestrova_add_gtest(TARGET [LOCKS lock...] [XVFB])
-#   Registers every test of a GoogleTest program with ctest. LOCKS names ctest resource locks
-#   (shared named mappings, the plug-in's log file); XVFB runs the program under xvfb-run.
-function(kestrova_add_gtest target)
-  cmake_parse_arguments(arg "XVFB" "" "LOCKS" ${ARGN})
-  # One ENVIRONMENT entry only: a list here would be split into the property/value pairs and
-  # swallow the properties after it (TIMEOUT, RESOURCE_LOCK). wine-run sets WINEDEBUG itself.
-  set(props ENVIRONMENT "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}" TIMEOUT 120)
-  if(arg_LOCKS)
-    list(APPEND props RESOURCE_LOCK "${arg_LOCKS}")
+# Test programs with a game version of their own get 1.9.71.<n>, n counting up from here in the
+# order they are registered.
+set_property(GLOBAL PROPERTY KESTROVA_NEXT_GAME_BUILD 100)
+
+# kestrova_give_game_version(TARGET)
+#   Gives a Windows program a game version no other program of the build has (its version
+#   resource, see cmake/GameVersion.cmake), so that its address library file and shared mapping
+#   are its own, and tells the program: KESTROVA_TEST_GAME_VERSION expands to its four numbers
+#   (1, 9, 71, n) and KESTROVA_TEST_GAME_VERSION_NAME to the text that names its address library
+#   file and mapping ("1-9-71-n").
+function(kestrova_give_game_version target)
+  if(NOT WIN32)
+    message(FATAL_ERROR "${target}: game versions are version resources of Windows programs")
   endif()
-  if(arg_XVFB)
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-      xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+  get_property(build GLOBAL PROPERTY KESTROVA_NEXT_GAME_BUILD)
+  math(EXPR next "${build} + 1")
+  set_property(GLOBAL PROPERTY KESTROVA_NEXT_GAME_BUILD ${next})
+  kestrova_set_game_version(${target} 1.9.71.${build})
+  target_compile_definitions(${target} PRIVATE
+    "KESTROVA_TEST_GAME_VERSION=1,9,71,${build}"
+    "KESTROVA_TEST_GAME_VERSION_NAME=\"1-9-71-${build}\"")
+endfunction()
+
+# kestrova_add_test(TARGET [GAME_VERSION] [SERIAL] [LOCKS lock...] [XVFB])
+#   Registers every test of a GoogleTest program with ctest, one ctest test per GoogleTest test.
+#   GAME_VERSION gives the program a game version of its own (kestrova_give_game_version).
+#   SERIAL runs its tests one at a time (a ctest resource lock named after the program); LOCKS
+#   names a lock shared with other programs (the plug-in's log file, a child program); a program
+#   takes one lock at most. XVFB runs the program under xvfb-run (Windows: the fatal message box).
+function(kestrova_add_test target)
+  cmake_parse_arguments(arg "GAME_VERSION;SERIAL;XVFB" "" "LOCKS" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kestrova_add_test(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(locks ${arg_LOCKS})
+  if(arg_SERIAL)
+    list(APPEND locks ${target})
+  endif()
+  if(arg_GAME_VERSION)
+    kestrova_give_game_version(${target})
+  endif()
+
+  list(LENGTH locks lock_count)
+  if(lock_count GREATER 1)
+    # A list would be split into property/value pairs on its way to the discovered tests.
+    message(FATAL_ERROR "kestrova_add_test(${target}): one resource lock at most (${locks})")
+  endif()
+  set(props TIMEOUT 120)
+  if(locks)
+    list(APPEND props RESOURCE_LOCK ${locks})
+  endif()
+  if(WIN32)
+    # One ENVIRONMENT entry only: a list here would be split into the property/value pairs and
+    # swallow the properties after it. wine-run sets WINEDEBUG itself.
+    list(APPEND props ENVIRONMENT "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}")
+    set(folder ${CMAKE_BINARY_DIR}/bin)
+    if(arg_XVFB)
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+        xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+    endif()
+  else()
+    if(arg_XVFB)
+      message(FATAL_ERROR "${target}: XVFB is for Windows programs")
+    endif()
+    target_link_libraries(${target} PRIVATE kestrova_sanitizer_options)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    WORKING_DIRECTORY ${folder}
     PROPERTIES ${props})
 endfunction()

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds everything and runs every test: the Windows build under Wine, then the native build of the
 # system-free code with sanitizers and its bounded fuzz runs. Works on a fresh Debian machine.
+# Every stage always runs; the command fails when any of them failed.
 # Needs bash: started with sh, it starts itself again under bash.
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
@@ -18,12 +19,8 @@ start_wineserver
 status=0
 ctest --preset windows || status=$?
 
-if [ -f native/CMakeLists.txt ]; then
-  cmake --preset native >/dev/null
-  cmake --build --preset native
-  ctest --preset native || status=$?
-  if [ -x scripts/fuzz.sh ]; then
-    bash scripts/fuzz.sh "${KESTROVA_FUZZ_SECONDS:-30}" || status=$?
-  fi
-fi
+cmake --preset native >/dev/null
+cmake --build --preset native
+ctest --preset native || status=$?
+bash scripts/fuzz.sh "${KESTROVA_FUZZ_SECONDS:-30}" || status=$?
 exit $status

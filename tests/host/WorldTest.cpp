@@ -416,10 +416,10 @@ TEST_F(AddressLibraryTest, EveryIdentifierDecodesToItsService)
 {
     const auto version = hostgame::ReadExecutableVersion();
     ASSERT_TRUE(version);
-    EXPECT_EQ(*version, (hostgame::GameVersion{1, 9, 71, 60}));
+    EXPECT_EQ(*version, (hostgame::GameVersion{KESTROVA_TEST_GAME_VERSION}));  // from the test registration
     const auto written = hostgame::WriteAddressLibrary(hostgame::Platform::kStore);
     ASSERT_TRUE(written.ok()) << written.error;
-    EXPECT_EQ(written.path.filename(), "versionlib-1-9-71-60-1.bin");
+    EXPECT_EQ(written.path.filename(), "versionlib-" KESTROVA_TEST_GAME_VERSION_NAME "-1.bin");
     EXPECT_GT(written.recordCount, 890'000u);
 
     // Every identifier code, every offset code, scaled and unscaled.
@@ -435,7 +435,7 @@ TEST_F(AddressLibraryTest, EveryIdentifierDecodesToItsService)
 
     std::ifstream file(written.path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const REL::Version game(1, 9, 71, 60);
+    const REL::Version game(KESTROVA_TEST_GAME_VERSION);
     const auto decoded = REL::database::decode(bytes, {written.path.string(), game, "Microsoft Store"});
     ASSERT_TRUE(decoded.file) << decoded.error->message;
     const auto& table = decoded.file->table;

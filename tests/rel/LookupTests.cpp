@@ -26,8 +26,8 @@ namespace messages = REL::database::messages;
 namespace writer = testbed::addresslib;
 using rel_test::FatalWith;
 
-// This program's version resource says 1.9.71.511 (its CMakeLists).
-constexpr const char* kVersionText = "1-9-71-511";
+// This program's version resource, given by the test registration.
+constexpr const char* kVersionText = KESTROVA_TEST_GAME_VERSION_NAME;
 
 class AddressLookup : public rel_test::WorkingDirectoryTest {
 protected:
@@ -40,7 +40,7 @@ protected:
     std::vector<std::uint8_t> library_bytes() const
     {
         writer::LibraryHeader header;
-        header.version = {1, 9, 71, 511};
+        header.version = {KESTROVA_TEST_GAME_VERSION};
         return writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::cycling_policy());
     }
 
@@ -124,7 +124,7 @@ TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
     auto bytes = library_bytes();
     bytes.pop_back();
     writer::save(bytes, file_path(true));
-    const std::string expected = messages::truncated({file_path(true).string(), REL::Version(1, 9, 71, 511), "Steam"});
+    const std::string expected = messages::truncated({file_path(true).string(), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
     EXPECT_EXIT(
         {
             load_steam_stub();

@@ -21,8 +21,8 @@ TEST(GameModule, DescribesTheExecutable)
     const Module& game = Module::get();
     EXPECT_EQ(&game, &Module::get());
     EXPECT_EQ(game.base(), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)));
-    // This program's version resource says 1.9.71.510 (its CMakeLists).
-    EXPECT_EQ(game.version(), REL::Version(1, 9, 71, 510));
+    // This program's version resource, given by the test registration.
+    EXPECT_EQ(game.version(), REL::Version(KESTROVA_TEST_GAME_VERSION));
     char path[MAX_PATH + 1] = {};
     ::GetModuleFileNameA(nullptr, path, sizeof path);
     EXPECT_EQ(game.path(), path);
