@@ -12,6 +12,11 @@ endforeach()
 add_library(kestrova_spdlog INTERFACE)
 target_include_directories(kestrova_spdlog SYSTEM INTERFACE ${KESTROVA_SYSDEPS_DIR})
 target_compile_definitions(kestrova_spdlog INTERFACE FMT_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
+# Log files are opened by UTF-16 names on Windows, so a Documents folder in any script works; the
+# definition changes spdlog's file name type and must be the same in every file that includes it.
+if(WIN32)
+  target_compile_definitions(kestrova_spdlog INTERFACE SPDLOG_WCHAR_FILENAMES)
+endif()
 
 # GoogleTest: Debian's source, built with the build's own compiler.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

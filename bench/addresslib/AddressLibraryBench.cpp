@@ -17,16 +17,14 @@
 #include "REL/Module.h"
 #include "diag/Fatal.h"
 
-namespace diag {
+namespace {
+
 // A failure here is a broken benchmark set-up: say so and stop, without a message box.
-void report_fatal(std::string_view a_message, diag::source_location) noexcept
+void ReportSetUpFailure(std::string_view a_message, diag::source_location) noexcept
 {
     std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(a_message.size()), a_message.data());
     std::_Exit(1);
 }
-}  // namespace diag
-
-namespace {
 
 namespace writer = testbed::addresslib;
 using Clock = std::chrono::steady_clock;
@@ -98,6 +96,7 @@ double attach_ms(const std::wstring& a_path, const REL::Version& a_version)
 
 int main()
 {
+    diag::SetFatalReporter(&ReportSetUpFailure);
     const REL::Version version = REL::Module::get().version();
     const std::string versionText = version.string("-");
     const auto folder = std::filesystem::temp_directory_path() / ("kestrova-addresslib-bench-" + versionText);

@@ -75,7 +75,7 @@ const SFSEPluginVersionData SFSEPlugin_Version{
 __declspec(dllexport) bool SFSEPlugin_Load(const SFSE::LoadInterface* a_sfse)
 {
     try {
-        diag::SetUpLog();
+        diag::SetUpLog("KestrovaLogFloor");
         g_groups = ReadGroups(R"(Data\SFSE\Plugins\KestrovaLogFloor.txt)");
         const auto* messaging = a_sfse ? static_cast<const SFSE::MessagingInterface*>(
                                              a_sfse->QueryInterface(static_cast<std::uint32_t>(SFSE::InterfaceID::kMessaging)))

@@ -1,8 +1,9 @@
 #include "diag/Fatal.h"
 
-#include <climits>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <windows.h>
 
@@ -10,17 +11,17 @@
 
 #include "OwnModule.h"
 #include "diag/Log.h"
+#include "diag/ModuleFileName.h"
 #include "diag/SourcePath.h"
+#include "diag/Utf.h"
 
 namespace diag {
 namespace {
 
 constexpr const wchar_t* kEncodingError = L"<character encoding error>";
 
-std::uint32_t ModuleFileName(void* a_module, wchar_t* a_buffer, std::uint32_t a_size) noexcept
-{
-    return ::GetModuleFileNameW(static_cast<HMODULE>(a_module), a_buffer, a_size);
-}
+// Null: the box. Set by test programs before anything can report.
+std::atomic<FatalReporter> g_reporter{nullptr};
 
 // The own module's file name without its folder, or nothing (the box then has the system's caption).
 std::optional<std::wstring> Caption()
@@ -29,7 +30,7 @@ std::optional<std::wstring> Caption()
     if (module == nullptr) {
         return std::nullopt;
     }
-    const auto path = detail::ReadModuleFileName(&ModuleFileName, module);
+    const auto path = ModuleFileName(module);
     if (!path) {
         return std::nullopt;
     }
@@ -48,49 +49,32 @@ std::wstring FatalBoxText(std::string_view a_file, std::uint_least32_t a_line,
                           std::string_view a_message)
 {
     const std::string text = fmt::format("{}({}): {}", ShortenSourcePath(a_file), a_line, a_message);
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return kEncodingError;
-    }
-    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                             static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) {
-        return kEncodingError;
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                              static_cast<int>(text.size()), wide.data(), length) != length) {
-        return kEncodingError;
-    }
-    return wide;
+    auto wide = Utf8ToWide(text);
+    return wide ? std::move(*wide) : std::wstring(kEncodingError);
 }
 
-std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader a_read, void* a_module)
+unsigned FatalBoxStyle() noexcept
 {
-    // Far beyond the longest path Windows allows; a reader that always fills the buffer stops here.
-    constexpr std::uint32_t kLargestBuffer = 1u << 16;
-
-    std::wstring buffer(260, L'\0');
-    for (;;) {
-        const auto size = static_cast<std::uint32_t>(buffer.size());
-        const std::uint32_t written = a_read(a_module, buffer.data(), size);
-        if (written == 0) {
-            return std::nullopt;
-        }
-        if (written < size) {
-            buffer.resize(written);
-            return buffer;
-        }
-        if (size >= kLargestBuffer) {
-            return std::nullopt;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    // MB_SYSTEMMODAL makes the box a topmost window, in front of a full-screen game; the
+    // foreground flag asks for the keyboard too. Still one OK button and no icon.
+    return MB_OK | MB_SYSTEMMODAL | MB_SETFOREGROUND;
 }
 
 }  // namespace detail
 
+FatalReporter SetFatalReporter(FatalReporter a_reporter) noexcept
+{
+    return g_reporter.exchange(a_reporter);
+}
+
 void report_fatal(std::string_view a_message, diag::source_location a_where) noexcept
 {
+    if (const FatalReporter reporter = g_reporter.load()) {
+        reporter(a_message, a_where);
+        ::TerminateProcess(::GetCurrentProcess(), 1);
+        std::_Exit(1);
+    }
+
     std::wstring text;
     const wchar_t* boxText = kEncodingError;
     try {
@@ -109,7 +93,7 @@ void report_fatal(std::string_view a_message, diag::source_location a_where) noe
     write_verbatim(spdlog::level::critical, a_message, a_where);
 
     // Blocks this thread until the player closes the box; other threads run on until the end.
-    ::MessageBoxW(nullptr, boxText, caption ? caption->c_str() : nullptr, MB_OK);
+    ::MessageBoxW(nullptr, boxText, caption ? caption->c_str() : nullptr, detail::FatalBoxStyle());
 
     // Ends the game at once: no destructors, no unloading.
     ::TerminateProcess(::GetCurrentProcess(), 1);

@@ -1,7 +1,5 @@
 #include "diag/LogSetup.h"
 
-#include <climits>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -16,64 +14,12 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "OwnModule.h"
-#include "SFSE/Interfaces.h"
 #include "diag/LineFormat.h"
 #include "diag/Log.h"
+#include "diag/Utf.h"
 
 namespace diag {
 namespace {
-
-std::string Utf8(const std::filesystem::path& a_path)
-{
-    const auto text = a_path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
-
-// The path in the ANSI code page, which is what the file sink opens files by; nothing when a
-// character has no exact ANSI spelling (a best-fit stand-in would name another file).
-std::optional<std::string> ToAnsi(std::wstring_view a_text)
-{
-    if (a_text.empty()) {
-        return std::string{};
-    }
-    if (a_text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return std::nullopt;
-    }
-    // UTF-8 as the ANSI code page takes no best-fit flag and reports bad input by failing.
-    const bool utf8 = ::GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    const int wideLength = static_cast<int>(a_text.size());
-    const int length = ::WideCharToMultiByte(CP_ACP, flags, a_text.data(), wideLength, nullptr, 0,
-                                             nullptr, utf8 ? nullptr : &usedDefault);
-    if (length <= 0 || usedDefault != FALSE) {
-        return std::nullopt;
-    }
-    std::string ansi(static_cast<std::size_t>(length), '\0');
-    if (::WideCharToMultiByte(CP_ACP, flags, a_text.data(), wideLength, ansi.data(), length, nullptr,
-                              utf8 ? nullptr : &usedDefault) != length ||
-        usedDefault != FALSE) {
-        return std::nullopt;
-    }
-    return ansi;
-}
-
-// The name field of the plug-in's own exported version record, up to its first NUL.
-std::optional<std::string> OwnPluginName()
-{
-    const HMODULE module = detail::OwnModule();
-    if (module == nullptr) {
-        return std::nullopt;
-    }
-    const auto* record = reinterpret_cast<const SFSEPluginVersionData*>(
-        ::GetProcAddress(module, "SFSEPlugin_Version"));
-    if (record == nullptr) {
-        return std::nullopt;
-    }
-    const char* name = record->pluginName;
-    return std::string(name, ::strnlen(name, sizeof(record->pluginName)));
-}
 
 long QueryDocuments(wchar_t** a_path) noexcept
 {
@@ -92,17 +38,17 @@ namespace detail {
 LogFile OpenLogFile(const std::filesystem::path& a_folder, std::string_view a_fileName) noexcept
 {
     try {
-        auto ansiPath = ToAnsi(a_folder.native());
-        if (!ansiPath) {
-            return {nullptr, fmt::format("the log folder {} cannot be written in the ANSI code page",
-                                         Utf8(a_folder))};
+        const auto name = Utf8ToWide(a_fileName);
+        if (!name) {
+            return {nullptr, "the log file's name is not UTF-8"};
         }
-        if (!ansiPath->empty() && ansiPath->back() != '\\' && ansiPath->back() != '/') {
-            ansiPath->push_back('\\');
+        std::wstring path = a_folder.native();
+        if (!path.empty() && path.back() != L'\\' && path.back() != L'/') {
+            path.push_back(L'\\');
         }
-        ansiPath->append(a_fileName);
+        path.append(*name);
         // The sink creates the missing folders, then empties the file so it holds this run alone.
-        return {std::make_shared<spdlog::sinks::basic_file_sink_mt>(*ansiPath, true), {}};
+        return {std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true), {}};
     } catch (const std::exception& e) {
         try {
             return {nullptr, fmt::format("failed to open the log file: {}", e.what())};
@@ -158,18 +104,17 @@ std::optional<std::filesystem::path> LogDirectory(const KnownFolderQuery& a_quer
 
 }  // namespace detail
 
-void SetUpLog() noexcept
+void SetUpLog(std::string_view a_pluginName) noexcept
 {
     try {
         const auto folder = SFSE::log::log_directory();
         if (!folder) {
             return;
         }
-        const auto name = OwnPluginName();
         detail::LogFile file =
-            name ? detail::OpenLogFile(*folder, fmt::format("{}.log", *name))
-                 : detail::LogFile{nullptr,
-                                   "the plug-in's own module exports no \"SFSEPlugin_Version\""};
+            !a_pluginName.empty()
+                ? detail::OpenLogFile(*folder, fmt::format("{}.log", a_pluginName))
+                : detail::LogFile{nullptr, "the plug-in has no name to name its log file after"};
         detail::InstallLogger(std::move(file), SystemDebuggerOutput());
     } catch (...) {
         // Only memory can run out before the logger is installed; the plug-in goes on without it.

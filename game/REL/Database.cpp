@@ -223,6 +223,7 @@ std::optional<failure> header_t::read(istream_t& a_in, const source_info& a_sour
     if (!a_in.read_u32(nameLength)) {
         return truncated(a_source);
     }
+    name_length = nameLength;
     // Only the first 19 bytes are kept, but every byte is consumed to stay in step with the file.
     const std::size_t kept = std::min<std::size_t>(nameLength, sizeof name - 1);
     std::memset(name, 0, sizeof name);
@@ -230,6 +231,15 @@ std::optional<failure> header_t::read(istream_t& a_in, const source_info& a_sour
         return truncated(a_source);
     }
     if (!a_in.read_u32(pointer_size) || !a_in.read_u32(address_count)) {
+        return truncated(a_source);
+    }
+    return std::nullopt;
+}
+
+std::optional<failure> check_address_count(const header_t& a_header, std::uint64_t a_fileSize,
+                                           const source_info& a_source)
+{
+    if (a_fileSize < a_header.size() || a_fileSize - a_header.size() < a_header.address_count) {
         return truncated(a_source);
     }
     return std::nullopt;

@@ -6,50 +6,35 @@
 #include <vector>
 
 #include "diag/Fatal.h"
+#include "diag/ModuleFileName.h"
+#include "diag/Utf.h"
 
 namespace REL {
 namespace detail {
 
-std::string_view executable_path() noexcept
+std::wstring executable_path()
 {
-    // One buffer for the process; MAX_PATH + 1 characters, as the game's own tools expect.
-    static char buffer[261];
-    static const std::string_view path = [] {
-        const DWORD length = ::GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(sizeof buffer));
-        if (length == 0) {
-            return std::string_view("[ProcessHost]");
-        }
-        // A longer path is cut to 260 characters (and then names no module).
-        buffer[sizeof buffer - 1] = '\0';
-        return std::string_view(buffer);
-    }();
-    return path;
+    auto path = diag::ModuleFileName(nullptr);
+    return path ? std::move(*path) : std::wstring();
 }
 
-std::uintptr_t module_base(const char* a_path) noexcept
+std::uintptr_t module_base(const wchar_t* a_path) noexcept
 {
-    const HMODULE handle = ::GetModuleHandleA(a_path);
+    const HMODULE handle = ::GetModuleHandleW(a_path);
     // The low bits mark modules loaded as data files; the base is the handle without them.
     return reinterpret_cast<std::uintptr_t>(handle) & ~std::uintptr_t{3};
 }
 
-bool read_product_version_text(std::string_view a_path, std::string& a_text)
+bool read_product_version_text(std::wstring_view a_path, std::string& a_text)
 {
-    const std::string narrow(a_path);
-    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    if (wideLength <= 0) {
-        return false;
-    }
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, wide.data(), wideLength);
-
+    const std::wstring path(a_path);
     DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(wide.c_str(), &ignored);
+    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0) {
         return false;
     }
     std::vector<std::byte> block(size);
-    if (!::GetFileVersionInfoW(wide.c_str(), 0, size, block.data())) {
+    if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data())) {
         return false;
     }
     void* value = nullptr;
@@ -74,28 +59,36 @@ bool read_product_version_text(std::string_view a_path, std::string& a_text)
 
 }  // namespace detail
 
-Module Module::from_path(std::string_view a_path)
+Module Module::make(std::uintptr_t a_base, std::wstring_view a_path)
 {
-    const std::string path(a_path);
-    const std::uintptr_t base = detail::module_base(path.c_str());
-    if (base == 0) {
+    if (a_base == 0) {
         diag::report_fatal("failed to initializing module info with null module base");
     }
+    std::string path = a_path.empty() ? std::string("[ProcessHost]") : diag::WideToUtf8(a_path).value_or("?");
     std::string text;
-    if (!detail::read_product_version_text(path, text)) {
+    if (!detail::read_product_version_text(a_path, text)) {
         diag::report_fatal("failed to read the game version: no product version in the version resource of " + path);
     }
     const ProductVersionReading reading = parse_product_version(text);
     if (!reading.version) {
         diag::report_fatal("failed to read the game version: " + reading.error);
     }
-    return Module(base, *reading.version, path);
+    return Module(a_base, *reading.version, std::move(path));
+}
+
+Module Module::from_path(std::wstring_view a_path)
+{
+    const std::wstring path(a_path);
+    return make(path.empty() ? 0 : detail::module_base(path.c_str()), path);
 }
 
 const Module& Module::get()
 {
-    // Made once, on the first call, which the start-up makes on the loading thread.
-    static const Module game = from_path(detail::executable_path());
+    // Made once, on the first call, which the start-up makes on the loading thread. The handle is
+    // the executable's own: no path goes through a code page or a fixed buffer on the way.
+    static const Module game =
+        make(reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) & ~std::uintptr_t{3},
+             detail::executable_path());
     return game;
 }
 

@@ -1,6 +1,10 @@
 #include "SFSE/API.h"
 
+#include <windows.h>
+
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "REL/Module.h"
 #include "diag/Fatal.h"
@@ -41,6 +45,26 @@ const Interface* QueryInterface(const LoadInterface& a_loadInterface, InterfaceI
     return found;
 }
 
+// Any address inside the binary names its module: the plug-in this kit is linked into.
+constexpr char kAddressInThisModule = 0;
+
+// The name field of the plug-in's own exported version record, up to its first NUL; empty when
+// the module exports none.
+std::string_view OwnPluginName() noexcept
+{
+    HMODULE module = nullptr;
+    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<LPCWSTR>(&kAddressInThisModule), &module) == FALSE) {
+        return {};
+    }
+    const auto* record =
+        reinterpret_cast<const SFSEPluginVersionData*>(::GetProcAddress(module, "SFSEPlugin_Version"));
+    if (record == nullptr) {
+        return {};
+    }
+    return {record->pluginName, ::strnlen(record->pluginName, sizeof(record->pluginName))};
+}
+
 }  // namespace
 
 void Init(const LoadInterface* a_loadInterface)
@@ -49,7 +73,8 @@ void Init(const LoadInterface* a_loadInterface)
         diag::report_fatal("interface is null");
     }
 
-    diag::SetUpLog();
+    // The log is named after the plug-in, which only the loader's record knows.
+    diag::SetUpLog(OwnPluginName());
     // The game module is looked up now, so that a game it cannot find is reported at load.
     static_cast<void>(REL::Module::get());
 

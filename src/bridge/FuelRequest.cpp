@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "bridge/ConsoleCall.h"
-#include "bridge/detail/CallbackGuard.h"
 #include "bridge/detail/GameModule.h"
 #include "bridge/detail/RequestText.h"
+#include "diag/CallbackGuard.h"
 #include "diag/Log.h"
 #include "game/Services.h"
 #include "settings/Settings.h"
@@ -102,7 +102,7 @@ bool Execute_KestrovaRequestCallback(const RE::Script::SCRIPT_PARAMETER*,
                                      const RE::Script::ParsedParameters* a_parsed, void*, void*,
                                      void*, void*, double*, std::uint32_t*) noexcept
 {
-    return detail::GuardCallback("Execute_KestrovaRequestCallback", false, [a_parsed] {
+    return diag::GuardCallback("Execute_KestrovaRequestCallback", false, [a_parsed] {
         detail::RequestParameter parameter = detail::ReadRequestParameter(a_parsed);
         if (parameter.WasCut()) {
             diag::warn("Execute_KestrovaRequestCallback: warning: parameter of {} bytes cut to its first {} bytes.",

@@ -4,14 +4,15 @@
 #include <utility>
 
 #include "bridge/ConsoleCall.h"
-#include "bridge/detail/CallbackGuard.h"
+#include "diag/CallbackGuard.h"
 #include "starmap/FuelReadout.h"
 
 namespace kestrova::detail {
 
-void ForwardStarMapEvent(const char* a_papyrusFunction, const std::atomic<bool>& a_setting) noexcept
+void ForwardStarMapEvent(const char* a_callbackName, const char* a_papyrusFunction,
+                         const std::atomic<bool>& a_setting) noexcept
 {
-    GuardCallback(a_papyrusFunction, [&] {
+    diag::GuardCallback(a_callbackName, [&] {
         const bool enabled = a_setting.load();
         std::string payload = GetFuelMeterString();
         PapyrusCallbackEx(a_papyrusFunction, std::move(payload), enabled);

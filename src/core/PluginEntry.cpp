@@ -10,8 +10,9 @@ extern "C" {
 extern const SFSEPluginVersionData SFSEPlugin_Version;
 const SFSEPluginVersionData SFSEPlugin_Version = kestrova::MakePluginVersionData();
 
-// Called once by the script extender, on its loading thread.
-bool SFSEPlugin_Load(const SFSE::LoadInterface* a_sfse)
+// Called once by the script extender, on its loading thread. Lets no exception out: LoadPlugin
+// runs its work through the callback guard.
+bool SFSEPlugin_Load(const SFSE::LoadInterface* a_sfse) noexcept
 {
     return kestrova::LoadPlugin(a_sfse);
 }

@@ -1,9 +1,9 @@
 // Reloads the settings after each save or load of a game, unless the main or pause menu is open.
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
+#include "diag/CallbackGuard.h"
 #include "diag/Log.h"
 #include "game/Services.h"
 #include "settings/SaveLoadSink.h"
@@ -52,23 +52,23 @@ KestrovaSaveLoadEventClass* KestrovaSaveLoadEventClass::GetSingleton() noexcept
 }
 
 RE::BSEventNotifyControl KestrovaSaveLoadEventClass::ProcessEvent(
-    const Events::SaveLoadEvent& /*a_event*/, RE::BSTEventSource<Events::SaveLoadEvent>* /*a_source*/)
+    const Events::SaveLoadEvent& /*a_event*/, RE::BSTEventSource<Events::SaveLoadEvent>* /*a_source*/) noexcept
 {
-    try {
+    diag::GuardCallback("KestrovaSaveLoadEventClass::ProcessEvent", [] {
         std::string message;
 
         RE::UI* ui = game::GameUI();
         if (ui == nullptr) {
             // The game's menu query would dereference it; without the UI nothing can be asked.
             diag::error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.");
-            return RE::BSEventNotifyControl::kContinue;
+            return;
         }
         const std::uint8_t mainMenuOpen = IsMenuOpen(ui, "MainMenu");
 
         ui = game::GameUI();
         if (ui == nullptr) {
             diag::error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.");
-            return RE::BSEventNotifyControl::kContinue;
+            return;
         }
         const std::uint8_t pauseMenuOpen = IsMenuOpen(ui, "PauseMenu");
 
@@ -86,11 +86,7 @@ RE::BSEventNotifyControl KestrovaSaveLoadEventClass::ProcessEvent(
             diag::info("SaveLoadEvent   -->   Event received. {}", message);
             ReloadSettings();
         }
-    } catch (const std::exception& e) {
-        diag::error("SaveLoadEvent   -->   settings not reloaded: {}", e.what());
-    } catch (...) {
-        diag::error("SaveLoadEvent   -->   settings not reloaded: unknown exception.");
-    }
+    });
     return RE::BSEventNotifyControl::kContinue;
 }
 

@@ -12,7 +12,7 @@ public:
 
     // Always returns kContinue; never throws.
     RE::BSEventNotifyControl ProcessEvent(const Events::SaveLoadEvent& a_event,
-                                          RE::BSTEventSource<Events::SaveLoadEvent>* a_source) override;
+                                          RE::BSTEventSource<Events::SaveLoadEvent>* a_source) noexcept override;
 };
 
 }  // namespace kestrova

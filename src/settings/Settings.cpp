@@ -1,6 +1,7 @@
 // The settings record and its reload.
 
 #include <array>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -28,44 +29,25 @@ void GuardedText::Set(std::string a_value)
 
 namespace {
 
-struct SwitchKey {
-    const char* key;
-    std::atomic<bool> PluginSettingsRecord::*field;
-};
-
-// The switches in file order; the reload reads and logs them in this order.
-constexpr std::array<SwitchKey, 13> kSwitchKeys{{
-    {"bLandingInputInProgress", &PluginSettingsRecord::bLandingInputInProgress},
-    {"bMarkerGroupContainerVisibilityChanged",
-     &PluginSettingsRecord::bMarkerGroupContainerVisibilityChanged},
-    {"bMarkerGroupEntryClicked", &PluginSettingsRecord::bMarkerGroupEntryClicked},
-    {"bMarkerGroupEntryHoverChanged", &PluginSettingsRecord::bMarkerGroupEntryHoverChanged},
-    {"bShowRealCursor", &PluginSettingsRecord::bShowRealCursor},
-    {"bQuickSelectChange", &PluginSettingsRecord::bQuickSelectChange},
-    {"bOnHintButtonClicked", &PluginSettingsRecord::bOnHintButtonClicked},
-    {"bGalaxyFocusSystem", &PluginSettingsRecord::bGalaxyFocusSystem},
-    {"bOnCancel", &PluginSettingsRecord::bOnCancel},
-    {"bOnClearRoute", &PluginSettingsRecord::bOnClearRoute},
-    {"bOnOutpostEntrySelected", &PluginSettingsRecord::bOnOutpostEntrySelected},
-    {"bExecuteRoute", &PluginSettingsRecord::bExecuteRoute},
-    {"bSaveLoadEvent", &PluginSettingsRecord::bSaveLoadEvent},
-}};
+constexpr std::size_t kSwitchCount = std::size(kSwitchSettings);
 
 // What one reading of the file gave, before any of it is published.
 struct LoadedSettings {
     std::string scriptName;
-    std::array<bool, kSwitchKeys.size()> switches{};
+    std::array<bool, kSwitchCount> switches{};
 };
 
 LoadedSettings ReadSettingsFile()
 {
     LoadedSettings loaded;
-    loaded.scriptName = ReadIniString(kPluginName, "Papyrus", "sScriptName", "");
+    loaded.scriptName = ReadIniString(kPluginName, kPapyrusSection, kScriptNameKey, "");
     if (loaded.scriptName.empty()) {
         loaded.scriptName = kDefaultScriptName;
     }
-    for (std::size_t i = 0; i < kSwitchKeys.size(); ++i) {
-        loaded.switches[i] = IniStringToBool(ReadIniString(kPluginName, "Events", kSwitchKeys[i].key, ""));
+    for (std::size_t i = 0; i < kSwitchCount; ++i) {
+        const std::string text = ReadIniString(kPluginName, kEventsSection, kSwitchSettings[i].key, "");
+        // A missing key or an empty value reads as the empty text: the switch's default.
+        loaded.switches[i] = text.empty() ? kSwitchSettings[i].defaultValue : IniStringToBool(text);
     }
     return loaded;
 }
@@ -83,13 +65,13 @@ void ReloadSettings()
 
     const std::lock_guard lock(reloadMutex);
     PluginSettings.sScriptName.Set(loaded.scriptName);
-    for (std::size_t i = 0; i < kSwitchKeys.size(); ++i) {
-        (PluginSettings.*kSwitchKeys[i].field).store(loaded.switches[i]);
+    for (std::size_t i = 0; i < kSwitchCount; ++i) {
+        (PluginSettings.*kSwitchSettings[i].field).store(loaded.switches[i]);
     }
 
     diag::info("Kestrova   -->   ReloadSettings: loaded sScriptName -> {}", loaded.scriptName);
-    for (std::size_t i = 0; i < kSwitchKeys.size(); ++i) {
-        diag::info("Kestrova   -->   ReloadSettings: loaded {} -> {}", kSwitchKeys[i].key,
+    for (std::size_t i = 0; i < kSwitchCount; ++i) {
+        diag::info("Kestrova   -->   ReloadSettings: loaded {} -> {}", kSwitchSettings[i].key,
                    loaded.switches[i]);
     }
 }

@@ -10,6 +10,10 @@ namespace kestrova {
 
 inline constexpr std::string_view kPluginName = "Kestrova";
 inline constexpr std::string_view kDefaultScriptName = "KestrovaReceiverScript";
+// Where the keys live: the script name in [Papyrus], every switch in [Events].
+inline constexpr std::string_view kPapyrusSection = "Papyrus";
+inline constexpr std::string_view kScriptNameKey = "sScriptName";
+inline constexpr std::string_view kEventsSection = "Events";
 
 // A text that one thread may replace while others read it. Readers get a copy taken under a
 // short lock; the lock is never held while a file is read.
@@ -25,24 +29,47 @@ private:
     std::string value_;
 };
 
+// The switches of [Events], in file order: each key (also its field's name in the record) and its
+// default. The record's fields, the reload with its log lines and the defaults of a new file all
+// come from this one list.
+#define KESTROVA_EVENT_SWITCHES(X)                     \
+    X(bLandingInputInProgress, true)                   \
+    X(bMarkerGroupContainerVisibilityChanged, true)    \
+    X(bMarkerGroupEntryClicked, true)                  \
+    X(bMarkerGroupEntryHoverChanged, true)             \
+    X(bShowRealCursor, true)                           \
+    X(bQuickSelectChange, true)                        \
+    X(bOnHintButtonClicked, true)                      \
+    X(bGalaxyFocusSystem, true)                        \
+    X(bOnCancel, true)                                 \
+    X(bOnClearRoute, true)                             \
+    X(bOnOutpostEntrySelected, true)                   \
+    X(bExecuteRoute, true)                             \
+    X(bSaveLoadEvent, true)
+
 // The one settings record. Fields are named like their INI keys; readers read them at the moment
 // of use (sScriptName.Get(), bOnCancel.load()) and keep no copy. Only ReloadSettings writes.
 struct PluginSettingsRecord {
     GuardedText sScriptName{kDefaultScriptName};
-    std::atomic<bool> bLandingInputInProgress{true};
-    std::atomic<bool> bMarkerGroupContainerVisibilityChanged{true};
-    std::atomic<bool> bMarkerGroupEntryClicked{true};
-    std::atomic<bool> bMarkerGroupEntryHoverChanged{true};
-    std::atomic<bool> bShowRealCursor{true};
-    std::atomic<bool> bQuickSelectChange{true};
-    std::atomic<bool> bOnHintButtonClicked{true};
-    std::atomic<bool> bGalaxyFocusSystem{true};
-    std::atomic<bool> bOnCancel{true};
-    std::atomic<bool> bOnClearRoute{true};
-    std::atomic<bool> bOnOutpostEntrySelected{true};
-    std::atomic<bool> bExecuteRoute{true};
-    std::atomic<bool> bSaveLoadEvent{true};
+#define KESTROVA_SWITCH_FIELD(KEY, DEFAULT) std::atomic<bool> KEY{DEFAULT};
+    KESTROVA_EVENT_SWITCHES(KESTROVA_SWITCH_FIELD)
+#undef KESTROVA_SWITCH_FIELD
 };
+
+// One switch of [Events]: its key, its field in the record, its default.
+struct SwitchSetting {
+    std::string_view key;
+    std::atomic<bool> PluginSettingsRecord::*field;
+    bool defaultValue;
+};
+
+// Every switch, in file order.
+inline constexpr SwitchSetting kSwitchSettings[] = {
+#define KESTROVA_SWITCH_SETTING(KEY, DEFAULT) {#KEY, &PluginSettingsRecord::KEY, DEFAULT},
+    KESTROVA_EVENT_SWITCHES(KESTROVA_SWITCH_SETTING)
+#undef KESTROVA_SWITCH_SETTING
+};
+#undef KESTROVA_EVENT_SWITCHES
 
 extern PluginSettingsRecord PluginSettings;
 

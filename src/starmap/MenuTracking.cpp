@@ -2,14 +2,22 @@
 
 #include <cstring>
 
+#include "diag/CallbackGuard.h"
 #include "diag/Log.h"
 #include "starmap/MenuTracking.h"
+#include "starmap/detail/ReadEpochs.h"
 
 namespace kestrova {
 
 std::atomic<RE::IMenu*> GalaxyStarMapMenuPtr{nullptr};
 
 namespace {
+
+// The reads in flight of GalaxyStarMapMenuPtr and the writers that replace it.
+detail::ReadEpochs starMapMenuReads;
+
+// Set by start-up once the sink is registered; read by the menu callback on whatever thread reports menus.
+std::atomic<bool> menuOpenCloseSinkRegistered{false};
 
 bool IsStarMapMenuName(const char* a_name) noexcept
 {
@@ -18,22 +26,48 @@ bool IsStarMapMenuName(const char* a_name) noexcept
 
 }  // namespace
 
+StarMapMenuRead::StarMapMenuRead() noexcept
+    : epoch_(starMapMenuReads.Enter()), menu_(GalaxyStarMapMenuPtr.load())
+{
+}
+
+StarMapMenuRead::~StarMapMenuRead()
+{
+    starMapMenuReads.Leave(epoch_);
+}
+
+void ReplaceStarMapMenu(RE::IMenu* a_menu) noexcept
+{
+    const detail::ReadEpochs::WriterLock writer(starMapMenuReads);
+    GalaxyStarMapMenuPtr.store(a_menu);
+    starMapMenuReads.FlipAndWaitForEarlierReaders();
+}
+
+void SetMenuOpenCloseSinkRegistered(bool a_registered) noexcept
+{
+    menuOpenCloseSinkRegistered.store(a_registered);
+}
+
 void HandleOnMenuInterfaceEvent(RE::IMenu* a_menu) noexcept
 {
-    if (a_menu == nullptr) {
-        return;
-    }
-    try {
+    diag::GuardCallback("HandleOnMenuInterfaceEvent", [a_menu] {
+        if (a_menu == nullptr) {
+            return;
+        }
+        // A fault inside the game's GetMenuName is a structured exception (or another compiler's
+        // throw), which no C++ handler of this plug-in sees: the guard is for this code's own.
         if (!IsStarMapMenuName(a_menu->GetMenuName())) {
             return;
         }
-    } catch (...) {
-        // The name comes from the game's menu; a menu that cannot name itself is not taken.
-        diag::error("HandleOnMenuInterfaceEvent: the menu's name could not be read.");
-        return;
-    }
-    diag::info("HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled.");
-    GalaxyStarMapMenuPtr.store(a_menu);
+        if (!menuOpenCloseSinkRegistered.load()) {
+            // Held, it would outlive its object: the game frees the menu after it closes, and no
+            // closing event would reach the plug-in to let go of it first.
+            diag::error("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, GalaxyStarMapMenu not held.");
+            return;
+        }
+        diag::info("HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled.");
+        ReplaceStarMapMenu(a_menu);
+    });
 }
 
 KestrovaMenuOpenCloseEventClass* KestrovaMenuOpenCloseEventClass::GetSingleton() noexcept
@@ -43,13 +77,16 @@ KestrovaMenuOpenCloseEventClass* KestrovaMenuOpenCloseEventClass::GetSingleton()
 }
 
 RE::BSEventNotifyControl KestrovaMenuOpenCloseEventClass::ProcessEvent(
-    const RE::MenuOpenCloseEvent& a_event, RE::BSTEventSource<RE::MenuOpenCloseEvent>* /*a_source*/)
+    const RE::MenuOpenCloseEvent& a_event, RE::BSTEventSource<RE::MenuOpenCloseEvent>* /*a_source*/) noexcept
 {
-    // Cleared whatever it held: the closing menu is not compared with the one held.
-    if (!a_event.opening && IsStarMapMenuName(a_event.menuName.c_str())) {
-        diag::info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.");
-        GalaxyStarMapMenuPtr.store(nullptr);
-    }
+    diag::GuardCallback("KestrovaMenuOpenCloseEventClass::ProcessEvent", [&a_event] {
+        // Cleared whatever it held: the closing menu is not compared with the one held. The game
+        // frees the menu once this delivery returns, so the reads still in flight finish first.
+        if (!a_event.opening && IsStarMapMenuName(a_event.menuName.c_str())) {
+            diag::info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.");
+            ReplaceStarMapMenu(nullptr);
+        }
+    });
     return RE::BSEventNotifyControl::kContinue;
 }
 

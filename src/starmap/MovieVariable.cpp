@@ -26,8 +26,10 @@ std::string GetAS3VariableAsString(std::string a_menuName, std::string a_variabl
         return {};
     }
     try {
-        // Read once: the menu callbacks may replace or clear it on their own threads meanwhile.
-        RE::IMenu* const menu = GalaxyStarMapMenuPtr.load();
+        // Taken once, and alive until this read ends: the menu's closing event on the interface
+        // thread waits for it, and the game frees the menu only after that event.
+        const StarMapMenuRead read;
+        RE::IMenu* const menu = read.Menu();
         if (menu == nullptr) {
             diag::error("GetAS3VariableAsString   -->   theMenu is nullptr.");
             return {};
@@ -38,7 +40,8 @@ std::string GetAS3VariableAsString(std::string a_menuName, std::string a_variabl
             return {};
         }
 
-        // Released by its destructor on every way out of this block, a throw included.
+        // Released by its destructor on every way out of this block, a throw included, and before
+        // the read ends: the release calls back into the menu's movie.
         RE::Scaleform::GFx::Value value;
         if (!root->GetVariable(&value, a_variablePath.c_str())) {
             diag::error("GetAS3VariableAsString   -->   GFxValue is nullptr.");

@@ -17,7 +17,10 @@
 //         so sink 2 never sees that one.
 //   TestPluginProbe WORD: prints the parameter's length and bytes; with "var:PATH" reads that
 //         variable of the last menu reported and prints its kind and value; "leakstring" and
-//         "leakvalue:PATH" keep a game string or a value without releasing it.
+//         "leakvalue:PATH" keep a game string or a value without releasing it; "thread" prints
+//         which thread it runs on, numbered from 1 in the order the plug-in first saw each;
+//         "menu" numbers the last menu reported among the distinct menu objects it was shown;
+//         "keeproot" keeps the last menu's movie root, "keptroot:PATH" reads through it later.
 
 #include <windows.h>
 
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,7 @@ std::vector<REL::database::entry_t> g_table;
 std::uintptr_t g_base = 0;
 std::string g_tableError = "not loaded";
 RE::IMenu* g_lastMenu = nullptr;
+RE::Scaleform::GFx::ASMovieRootBase* g_keptRoot = nullptr;
 
 std::uintptr_t Resolve(std::uint64_t a_id)
 {
@@ -249,6 +254,20 @@ void ReadVariable(const std::string& a_path, bool a_keep)
     }
 }
 
+// The number of a_value among the distinct values seen so far, from 1; a new one is added.
+template <class T>
+unsigned Ordinal(std::vector<T>& a_seen, T a_value)
+{
+    std::size_t number = 0;
+    while (number < a_seen.size() && a_seen[number] != a_value) {
+        ++number;
+    }
+    if (number == a_seen.size()) {
+        a_seen.push_back(a_value);
+    }
+    return static_cast<unsigned>(number + 1);
+}
+
 bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters* a_parsed, void*, void*, void*,
            void*, double*, std::uint32_t*)
 {
@@ -257,6 +276,22 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         ReadVariable(text.substr(4), false);
     } else if (text.rfind("leakvalue:", 0) == 0) {
         ReadVariable(text.substr(10), true);
+    } else if (text == "menu") {
+        static std::vector<RE::IMenu*> seen;
+        Say("menu object %u", Ordinal(seen, g_lastMenu));
+    } else if (text == "keeproot") {
+        g_keptRoot = g_lastMenu && g_lastMenu->uiMovie ? g_lastMenu->uiMovie->asMovieRoot : nullptr;
+        Say("kept root %s", g_keptRoot ? "yes" : "no");
+    } else if (text.rfind("keptroot:", 0) == 0) {
+        RE::Scaleform::GFx::Value value;
+        Say("kept root var %s: %s", text.substr(9).c_str(),
+            g_keptRoot && g_keptRoot->GetVariable(&value, text.substr(9).c_str()) ? ValueText(value).c_str()
+                                                                                 : "not found");
+    } else if (text == "thread") {
+        static std::mutex lock;
+        static std::vector<DWORD> seen;
+        const std::lock_guard guard(lock);
+        Say("thread %u", Ordinal(seen, GetCurrentThreadId()));
     } else if (text == "leakstring") {
         auto* kept = new RE::GameString{};
         reinterpret_cast<game::signatures::MakeGameString>(Resolve(ids::MakeGameString))(kept, "kept", 0);

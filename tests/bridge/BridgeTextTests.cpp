@@ -10,8 +10,8 @@
 
 #include "LogCapture.h"
 #include "bridge/ConsoleCall.h"
-#include "bridge/detail/CallbackGuard.h"
 #include "bridge/detail/RequestText.h"
+#include "diag/CallbackGuard.h"
 
 namespace kestrova {
 namespace {
@@ -150,22 +150,22 @@ TEST(GetAddressAsHexTest, NamesAddressesRelativeToTheGameModule)
 TEST(GuardCallbackTest, ExceptionIsLoggedNamingTheCallbackAndTheFallbackReturned)
 {
     LogCapture log;
-    EXPECT_FALSE(detail::GuardCallback("Execute_KestrovaRequestCallback", false,
+    EXPECT_FALSE(diag::GuardCallback("Execute_KestrovaRequestCallback", false,
                                        []() -> bool { throw std::runtime_error("receiver went away"); }));
-    detail::GuardCallback("OnCancel", [] { throw std::bad_alloc(); });
-    detail::GuardCallback("HandleOnPostDataLoad", [] { throw 42; });
+    diag::GuardCallback("KestrovaStarMapMenu_OnCancelClass::ProcessEvent", [] { throw std::bad_alloc(); });
+    diag::GuardCallback("HandleOnPostDataLoad", [] { throw 42; });
     EXPECT_EQ(log.Lines(),
               (std::vector{Error("Execute_KestrovaRequestCallback: error: stopped by an exception: receiver went away"),
-                           Error(std::string("OnCancel: error: stopped by an exception: ") + std::bad_alloc().what()),
-                           Error("HandleOnPostDataLoad: error: stopped by an unknown exception.")}));
+                           Error(std::string("KestrovaStarMapMenu_OnCancelClass::ProcessEvent: error: stopped by an exception: ") + std::bad_alloc().what()),
+                           Error("HandleOnPostDataLoad: error: stopped by an exception: not a std::exception")}));
 }
 
 TEST(GuardCallbackTest, ResultPassesThroughWhenNothingThrows)
 {
     LogCapture log;
-    EXPECT_TRUE(detail::GuardCallback("Execute_KestrovaRequestCallback", false, [] { return true; }));
+    EXPECT_TRUE(diag::GuardCallback("Execute_KestrovaRequestCallback", false, [] { return true; }));
     int runs = 0;
-    detail::GuardCallback("OnCancel", [&] { ++runs; });
+    diag::GuardCallback("KestrovaStarMapMenu_OnCancelClass::ProcessEvent", [&] { ++runs; });
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(log.Lines().empty());
 }

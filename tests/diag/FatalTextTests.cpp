@@ -1,4 +1,5 @@
 #include "diag/Fatal.h"
+#include "diag/ModuleFileName.h"
 
 #include <algorithm>
 #include <ostream>
@@ -82,7 +83,7 @@ TEST_P(ReadModuleFileNameTest, DoublesTheBufferWhileTheNameFillsIt)
         module.name.push_back(static_cast<wchar_t>(L'a' + i % 26));
     }
 
-    const auto name = diag::detail::ReadModuleFileName(&ReadName, &module);
+    const auto name = diag::ReadModuleFileName(&ReadName, &module);
 
     ASSERT_TRUE(name);
     EXPECT_EQ(*name, module.name);
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ReadModuleFileNameTest,
 TEST(ReadModuleFileName, GivesNothingWhenTheSystemFails)
 {
     NamedModule unnamed;
-    EXPECT_FALSE(diag::detail::ReadModuleFileName(&ReadName, &unnamed));
+    EXPECT_FALSE(diag::ReadModuleFileName(&ReadName, &unnamed));
 }
 
 }  // namespace

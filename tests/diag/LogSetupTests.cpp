@@ -21,23 +21,8 @@
 #include <spdlog/spdlog.h>
 
 #include "DiagTestSupport.h"
-#include "SFSE/Interfaces.h"
+#include "FolderTree.h"
 #include "diag/Log.h"
-
-// This program's own version record: SetUpLog names the log file after it. The name is this
-// program's alone, so its file in the shared Documents folder meets no other program's.
-extern "C" __declspec(dllexport) constinit const SFSEPluginVersionData SFSEPlugin_Version{
-    .dataVersion = SFSEPluginVersionData::kVersion,
-    .pluginVersion = SFSE::PackVersion(1, 2, 0, 0),
-    .pluginName = "KestrovaDiagTests",
-    .author = "Kestrova",
-    .addressIndependence = 2,
-    .structureIndependence = 4,
-    .compatibleVersions = {SFSE::PackVersion(1, 9, 71, 0)},
-    .seVersionRequired = 0,
-    .reservedNonBreaking = 0,
-    .reservedBreaking = 0,
-};
 
 namespace {
 
@@ -117,15 +102,50 @@ TEST_F(LogSetupTest, EmptiesTheFileAtEachStart)
     }
 }
 
+// Documents folders as players have them: in a script outside the ANSI code page (the test bed's
+// is Windows-1252), with spaces and parentheses, or deeper than 260 characters; and a plug-in name
+// outside it too. The file is made there, with the folders above it.
+TEST_F(LogSetupTest, OpensTheFileInAnyFolderAndUnderAnyName)
+{
+    const struct {
+        const char* name;
+        std::wstring below;     // folders below the scratch folder
+        std::string fileName;   // UTF-8
+        std::wstring wideName;  // the same name
+    } cases[] = {
+        {"Cyrillic user name", L"\u0418\u0433\u043E\u0440\\Documents", "Kestrova.log", L"Kestrova.log"},
+        {"Chinese user name", L"\u73A9\u5BB6\\\u6587\u6863", "Kestrova.log", L"Kestrova.log"},
+        {"spaces and parentheses", L"My Files (x86)\\Docs (old)", "Kestrova - SFSE Plugin (test).log",
+         L"Kestrova - SFSE Plugin (test).log"},
+        {"past 260 characters", std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b'), "Kestrova.log",
+         L"Kestrova.log"},
+        {"a name outside the code page", L"Logs", "\xD0\x96\xE6\x97\xA5.log", L"\u0416\u65E5.log"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScratchFolder scratch;
+        const auto folder = scratch.path() / test.below / L"My Games" / L"Starfield";
+        auto file = diag::detail::OpenLogFile(folder, test.fileName);
+        ASSERT_TRUE(file.sink) << file.failure;
+        diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
+        diag::info("in {}", test.name);
+        const std::string content = ReadWholeFile(folder / test.wideName);
+        EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", std::string("in ") + test.name))))
+            << content;
+        spdlog::drop_all();
+        // Deeper than the standard library's folder functions reach here.
+        testbed::RemoveTree(scratch.path().wstring());
+    }
+}
+
 // Ways in which the log file cannot be opened; each leaves the debugger output alone.
-enum class Obstacle { FolderInItsPlace, LockedByAnotherWriter, NoAnsiSpellingOfTheFolder };
+enum class Obstacle { FolderInItsPlace, LockedByAnotherWriter };
 
 const char* NameOf(Obstacle a_obstacle)
 {
     switch (a_obstacle) {
     case Obstacle::FolderInItsPlace: return "FolderInItsPlace";
     case Obstacle::LockedByAnotherWriter: return "LockedByAnotherWriter";
-    case Obstacle::NoAnsiSpellingOfTheFolder: return "NoAnsiSpellingOfTheFolder";
     }
     return "?";
 }
@@ -151,12 +171,6 @@ TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(lock, INVALID_HANDLE_VALUE);
         break;
-    case Obstacle::NoAnsiSpellingOfTheFolder:
-        if (::GetACP() == CP_UTF8) {
-            GTEST_SKIP() << "every folder has a spelling in UTF-8";
-        }
-        folder /= L"\u65E5\u8A8C";
-        break;
     }
 
     auto file = diag::detail::OpenLogFile(folder, "Kestrova.log");
@@ -180,15 +194,11 @@ TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
         << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(EntryPattern("I", "still logging"))))
         << lines[1];
-    if (GetParam() == Obstacle::NoAnsiSpellingOfTheFolder) {
-        EXPECT_FALSE(std::filesystem::exists(folder));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogFile,
                          testing::Values(Obstacle::FolderInItsPlace,
-                                         Obstacle::LockedByAnotherWriter,
-                                         Obstacle::NoAnsiSpellingOfTheFolder),
+                                         Obstacle::LockedByAnotherWriter),
                          [](const auto& a_info) { return std::string(NameOf(a_info.param)); });
 
 // A known-folder query that answers as the test says and records what is given back.
@@ -264,8 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"SucceededWithoutAPath", S_OK, nullptr, nullptr}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
 
-// The whole set-up, as the plug-in runs it: the Documents folder and this program's own record.
-TEST_F(LogSetupTest, NamesTheFileAfterTheOwnVersionRecord)
+// The whole set-up, as the plug-in runs it: the Documents folder and the name it is given. The
+// name is this program's alone, so its file in the shared Documents folder meets no other's.
+TEST_F(LogSetupTest, NamesTheFileAfterTheGivenName)
 {
     wchar_t* documents = nullptr;
     ASSERT_EQ(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents), S_OK);
@@ -273,7 +284,7 @@ TEST_F(LogSetupTest, NamesTheFileAfterTheOwnVersionRecord)
                       "Logs" / "KestrovaDiagTests.log";
     ::CoTaskMemFree(documents);
 
-    diag::SetUpLog();
+    diag::SetUpLog("KestrovaDiagTests");
     diag::info("named after the record");
 
     EXPECT_EQ(spdlog::default_logger()->name(), "Global");

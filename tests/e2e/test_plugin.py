@@ -13,6 +13,8 @@ CREATING = "Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be foun
 NOT_CREATED = ("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found and couldn't "
                "create one. Continuing with the default settings...")
 REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
+NOT_HELD = ("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, "
+            "GalaxyStarMapMenu not held.")
 NOT_REGISTERED = ("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command "
                   "couldn't be registered.")
 CONSOLE_MESSAGE = ("console: ERROR: Install_Command_KestrovaPapyrusCallback command "
@@ -143,6 +145,16 @@ class Requests(HostTestCase):
         self.assertIn("Execute_KestrovaRequestCallback: warning: parameter of 255 bytes cut to its first 150 bytes.",
                       texts)
 
+    def test_lines_after_the_game_replaces_its_console_reach_the_new_one(self):
+        # The plug-in reads the console object anew at every call: one that kept the first object
+        # would send every line after the swap to an object that is no longer the console.
+        cancel = "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"
+        run = self.run_ok(["boot", *star_map("75", "12.5 LY"), "event StarMapMenu_OnCancel", "newconsole",
+                           "event StarMapMenu_OnCancel", "console KestrovaRequestCallback fuelconsumption",
+                           "newconsole", "on script1 console KestrovaRequestCallback maxfuelrange"])
+        self.assertEqual(run.papyrus(), [cancel, cancel, reply("75.000000"), reply("12.500000")])
+        self.assertNotIn("is not the console object", run.stderr)
+
     def test_unreadable_field_answers_the_marker(self):
         run = self.run_ok(["boot", *star_map("LY 4", "30"), "console KestrovaRequestCallback fuelconsumption"])
         self.assertEqual(run.papyrus(), [reply("stof_exception")])
@@ -207,7 +219,9 @@ class FaultSwitches(HostTestCase):
         run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel"], options=["--no-messaging"])
         self.assertEqual(run.log[0], (E, "SFSEPlugin_Load: error: messaging interface is nullptr, "
                                          "HandleOnPostDataLoad not registered."))
-        self.assertIn((I, "HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled."), run.log)
+        # Start-up never ran, so no closing event would reach the plug-in: the star map is not held.
+        self.assertIn((E, NOT_HELD), run.log)
+        self.assertNotIn((I, "HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled."), run.log)
         self.assertIsNone(run.ini)
         self.assertEqual(run.papyrus(), [])
 
@@ -236,8 +250,10 @@ class FaultSwitches(HostTestCase):
         self.assertIn((E, "HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass "
                           "not registered."), run.log)
         self.assertEqual(run.log_texts().count(REGISTERED), 1)
-        # Without the close sink the menu stays held.
-        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"])
+        # Without the close sink a held menu would outlive its object once the game frees it: the
+        # star map is not held, and reads as closed.
+        self.assertIn((E, NOT_HELD), run.log)
+        self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel -1 -1"])
 
     def test_microsoft_store_build(self):
         run = self.run_ok(["boot", *star_map("1", "2"), "event StarMapMenu_OnCancel"], options=["--store"])

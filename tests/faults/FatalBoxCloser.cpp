@@ -8,7 +8,8 @@
 //
 // Exit code 3 for a bad command line or a program that cannot be started, 4 when no box appears
 // within the time (default 30 s) or the program does not end within it after the box was closed:
-// the program is then killed. A program that ends without a box keeps its exit code, and standard
+// the program is then killed; 5 when the box was not a topmost window (it could open behind a
+// full-screen game), once the program has ended. A program that ends without a box keeps its exit code, and standard
 // output stays empty.
 #include <windows.h>
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kExitUsage = 3;
 constexpr int kExitTimedOut = 4;
+constexpr int kExitNotTopmost = 5;
 constexpr DWORD kPollMilliseconds = 50;
 
 // An inheritable copy of one of this process's standard handles, for the child.
@@ -135,6 +137,7 @@ int wmain(int argc, wchar_t** argv)
                      timeoutMilliseconds / 1000);
         return kExitTimedOut;
     }
+    const bool topmost = (::GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     const std::string text = testbed::Utf8(testbed::MessageBoxText(box)) + "\n";
     // Binary: the box's own line feeds stay as they are.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -149,6 +152,11 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "FatalBoxCloser: the program did not end within %lu s after the box; it is killed\n",
                      timeoutMilliseconds / 1000);
         return kExitTimedOut;
+    }
+    if (!topmost) {
+        std::fprintf(stderr, "FatalBoxCloser: the box was not a topmost window; the program ended with exit code %lu\n",
+                     *code);
+        return kExitNotTopmost;
     }
     return static_cast<int>(*code);
 }

@@ -24,6 +24,8 @@ REPLY = "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.500000"
 NO_LEAKS = "leaks: game strings 0, GFx values 0, managed strings 0"
 RELOADING = "SaveLoadEvent   -->   Event received.  bIsMainMenuOpen = [0]. bIsPauseMenuOpen [0]. Reloading settings..."
 REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
+NOT_HELD = ("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, "
+            "GalaxyStarMapMenu not held.")
 # A player's file as a player writes it: comments, LF line ends, blanks around the equals sign.
 PLAYER_INI = (b"; my settings\n[Papyrus]\nsScriptName = KestrovaReceiverScript\n\n"
               b"[Events]\nbOnCancel = 1\nbOnClearRoute=0\n")
@@ -62,11 +64,14 @@ class FaultSwitches(FaultTestCase):
          ["papyrus: KestrovaReceiverScript.OnCancel -1 -1",
           "papyrus: KestrovaReceiverScript.OnRequestedCallback -1"], True),
         (["--interface-version", "9"], [(W, "interface definition is out of date")], [CANCEL, REPLY], True),
-        # Without the UI object neither menu can be asked about: the save reloads nothing.
+        # Without the UI object neither menu can be asked about: the save reloads nothing. No
+        # closing event would reach the plug-in, so the star map is not held and reads as closed.
         (["--no-ui"],
          [(E, "HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass not registered."),
+          (E, NOT_HELD),
           (E, "SaveLoadEvent   -->   the UI object is missing; settings not reloaded.")],
-         [CANCEL, CLEAR, REPLY], False),
+         ["papyrus: KestrovaReceiverScript.OnCancel -1 -1", "papyrus: KestrovaReceiverScript.OnClearRoute -1 -1",
+          "papyrus: KestrovaReceiverScript.OnRequestedCallback -1"], False),
         (["--no-SetSubgraphToDebug"],
          [(E, "Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered.")],
          [CANCEL], True),

@@ -145,6 +145,14 @@ TEST(ScenarioLine, ReadsCommands)
     EXPECT_EQ(var.value.text, "  75 %");  // only the one blank after the kind is a separator
     EXPECT_EQ(command("var M p string").value.text, "");
 
+    EXPECT_EQ(command("on interface event StarMapMenu_OnCancel").thread, "interface");
+    EXPECT_EQ(command("on script console x").thread, "script1");
+    EXPECT_EQ(command("on script16 console x").thread, "script16");
+    EXPECT_EQ(command("on main leaks").kind, Kind::kLeaks);
+    EXPECT_EQ(command("leaks").thread, "");
+    EXPECT_EQ(command("repeat 2 on script2 console x").repeated->thread, "script2");
+    EXPECT_EQ(command("together 1000").number, 1000u);
+
     const auto repeat = command("repeat 3 console x");
     ASSERT_TRUE(repeat.repeated);
     EXPECT_EQ(repeat.number, 3u);
@@ -162,7 +170,9 @@ TEST(ScenarioLine, ReportsUnknownAndMalformed)
     for (const char* bad : {"bogus", "Boot", "load now", "memory now", "sinks now", "Sinks", "sink", "message", "message -1", "message 4294967296",
                             "show", "show A B", "unset M", "var M p", "var M p text x",
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
-                            "repeat 2", "repeat 2 bogus", "event"}) {
+                            "repeat 2", "repeat 2 bogus", "event", "repeat 2 together 3", "together", "together 0",
+                            "end now", "on", "on script0 leaks", "on script17 leaks", "on main", "on main together 2",
+                            "on script01 leaks", "on Main leaks"}) {
         const auto parsed = hostapp::ParseScenarioLine(bad);
         EXPECT_FALSE(parsed.command) << bad;
         EXPECT_NE(parsed.error, "") << bad;

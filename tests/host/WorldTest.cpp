@@ -4,11 +4,15 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "REL/Database.h"
@@ -313,6 +317,37 @@ TEST_F(WorldTest, MovieStatesTakeAwayTheMovieOrItsRoot)
     EXPECT_EQ(menu->uiMovie, nullptr);
 }
 
+// The game frees a closed menu's object; its next one has what was set on the menu.
+TEST_F(WorldTest, AClosedMenuGetsANewObjectWithWhatWasSetOnIt)
+{
+    world->SetVariable("PauseMenu", "root1.v", hostgame::MovieVariable::String("kept"));
+    world->ShowMenu("PauseMenu");
+    RE::IMenu* const first = world->Menu("PauseMenu");
+    world->ShowMenu("PauseMenu");  // already open: the same object
+    EXPECT_EQ(world->Menu("PauseMenu"), first);
+    world->HideMenu("PauseMenu");
+    world->SetMovieState("PauseMenu", hostgame::MovieState::kMovieWithoutRoot);
+    world->ShowMenu("PauseMenu");
+    RE::IMenu* const second = world->Menu("PauseMenu");
+    EXPECT_NE(second, first);
+    ASSERT_NE(second->uiMovie, nullptr);
+    EXPECT_EQ(second->uiMovie->asMovieRoot, nullptr);
+    world->SetMovieState("PauseMenu", hostgame::MovieState::kMovieWithRoot);
+    RE::Scaleform::GFx::Value value;
+    ASSERT_TRUE(second->uiMovie->asMovieRoot->GetVariable(&value, "root1.v"));
+    EXPECT_STREQ(value.payload.string, "kept");
+    EXPECT_STREQ(second->GetMenuName(), "PauseMenu");
+    value.Release();
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+
+    world = &hostgame::CreateWorld({.keepMenus = true});
+    RE::IMenu* const kept = world->Menu("PauseMenu");
+    world->ShowMenu("PauseMenu");
+    world->HideMenu("PauseMenu");
+    world->ShowMenu("PauseMenu");
+    EXPECT_EQ(world->Menu("PauseMenu"), kept);
+}
+
 TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
 {
     auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
@@ -346,6 +381,28 @@ TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
     run(&wrongObject, "CGF \"A.B\" 1");
     EXPECT_EQ(world->PapyrusCalls().size(), 1u);
     EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint).size(), 1u);
+}
+
+TEST_F(WorldTest, AReplacedConsoleObjectIsNoLongerTheConsole)
+{
+    auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
+    void** const global = Service<void**>(ids::ConsoleObject);
+    void* const first = *global;
+    void* const second = world->ReplaceConsoleObject();
+    EXPECT_EQ(*global, second);
+    EXPECT_NE(second, first);
+    run(first, "CGF \"A.B\" 1");
+    EXPECT_TRUE(world->PapyrusCalls().empty());
+    const auto complaints = world->RecordTexts(Record::Kind::kComplaint);
+    ASSERT_EQ(complaints.size(), 1u);
+    EXPECT_NE(complaints[0].find("is not the console object (it was, before the game replaced it)"), std::string::npos);
+    run(*global, "CGF \"A.B\" 2");
+    world->RunConsoleLine("CGF \"A.B\" 3");
+    ASSERT_EQ(world->PapyrusCalls().size(), 2u);
+    EXPECT_EQ(world->PapyrusCalls()[1].arguments, "3");
+
+    hostgame::CreateWorld({});  // a new world starts with the first console
+    EXPECT_EQ(*global, first);
 }
 
 TEST_F(WorldTest, PrintToConsoleFormatsItsArguments)
@@ -393,6 +450,113 @@ TEST_F(WorldTest, GameStringMisuseIsReportedNotCounted)
     Service<signatures::ReleaseGameString>(ids::ReleaseGameString)(&empty);
     EXPECT_EQ(world->GetCounters().gameStrings, 0);
     EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint).size(), 1u);
+}
+
+// The game's threads call the services at once: the world keeps every count and every record.
+TEST_F(WorldTest, ServicesCalledFromManyThreadsAtOnceKeepEveryCountAndRecord)
+{
+    world->SetVariable("GalaxyStarMapMenu", "root1.m", hostgame::MovieVariable::Managed("12.5 LY"));
+    RE::Scaleform::GFx::ASMovieRootBase* root = world->Menu("GalaxyStarMapMenu")->uiMovie->asMovieRoot;
+    const auto make = Service<signatures::MakeGameString>(ids::MakeGameString);
+    const auto release = Service<signatures::ReleaseGameString>(ids::ReleaseGameString);
+    const auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
+    void* console = *Service<void**>(ids::ConsoleObject);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3000;
+    std::vector<std::thread> threads;
+    std::vector<int> kept(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                RE::GameString name{};
+                make(&name, ("menu " + std::to_string(t * kRounds + i)).c_str(), 0);  // pools a new text
+                RE::Scaleform::GFx::Value value;
+                if (root->GetVariable(&value, "root1.m") && std::string_view(value.payload.node->data) == "12.5 LY") {
+                    ++kept[t];
+                }
+                value.Release();
+                run(console, "CGF \"A.B\" 1");
+                release(&name);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(kept, std::vector<int>(kThreads, kRounds));
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+    EXPECT_EQ(world->PapyrusCalls().size(), std::size_t{kThreads * kRounds});
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kConsoleLine).size(), std::size_t{kThreads * kRounds});
+    EXPECT_TRUE(world->RecordTexts(Record::Kind::kComplaint).empty());
+}
+
+// Runs a call on another thread and waits for it, at most long enough to tell a deadlock (the
+// clang build has no std::future: it needs std::call_once). The thread is joined later, by Join.
+class CallOnAnotherThread {
+public:
+    bool RunAndWait(void (*a_call)())
+    {
+        m_thread = std::thread([this, a_call] {
+            a_call();
+            const std::lock_guard guard(m_lock);
+            m_done = true;
+            m_doneSignal.notify_all();
+        });
+        std::unique_lock lock(m_lock);
+        return m_doneSignal.wait_for(lock, std::chrono::seconds(30), [this] { return m_done; });
+    }
+    void Join() { m_thread.join(); }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_doneSignal;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// A sink whose work waits for another thread's call into the game: the game holds no lock while
+// it calls a plug-in, or that call could never be served.
+template <class Event>
+class WaitingSink final : public RE::BSTEventSink<Event> {
+public:
+    explicit WaitingSink(void (*a_call)()) : m_call(a_call) {}
+    RE::BSEventNotifyControl ProcessEvent(const Event&, RE::BSTEventSource<Event>*) override
+    {
+        answered = m_other.RunAndWait(m_call);
+        return RE::BSEventNotifyControl::kContinue;
+    }
+    void Join() { m_other.Join(); }
+    bool answered = false;
+
+private:
+    void (*m_call)();
+    CallOnAnotherThread m_other;
+};
+
+TEST_F(WorldTest, NoLockIsHeldWhileTheGameCallsIntoAPlugin)
+{
+    static const auto makeOne = [] {
+        static RE::GameString name{};
+        Service<signatures::MakeGameString>(ids::MakeGameString)(&name, "from another thread", 0);
+        Service<signatures::ReleaseGameString>(ids::ReleaseGameString)(&name);
+    };
+    WaitingSink<Events::StarMapMenu_OnCancel> starMapSink(+makeOne);
+    WaitingSink<RE::MenuOpenCloseEvent> menuSink(+makeOne);
+    Register(Source(ids::OnCancelSource), &starMapSink);
+    Register((*Service<RE::UI**>(ids::GameUI))->GetMenuOpenCloseEventSource(), &menuSink);
+    bool callbackAnswered = false;
+    CallOnAnotherThread fromCallback;
+    world->OnMenuShown([&](RE::IMenu*) { callbackAnswered = fromCallback.RunAndWait(+makeOne); });
+
+    EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnCancel"));
+    starMapSink.Join();
+    world->ShowMenu("GalaxyStarMapMenu");
+    fromCallback.Join();
+    menuSink.Join();
+    EXPECT_TRUE(starMapSink.answered);
+    EXPECT_TRUE(menuSink.answered);
+    EXPECT_TRUE(callbackAnswered);
+    EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
 }
 
 class AddressLibraryTest : public ::testing::Test {

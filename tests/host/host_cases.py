@@ -120,14 +120,14 @@ CASES = {
     "plugin_option_with_a_missing_file_fails_with_its_exit_code": dict(
         args=["--plugin", "Nope.dll"], scenario="boot\nleaks\n", stdout=[],
         stderr=[r"re:^sfse: skipped Nope\.dll: cannot open Z:\\\S+\\Nope\.dll: \w.*$",
-                r"re:^s\.txt:1: error: --plugin Nope\.dll: cannot open \S+: \w.*$"], no_stderr=["Unknown error"], exit=5),
+                r"re:^s\.txt:1: error: --plugin Nope\.dll: cannot open \S+: \w.*$"], no_stderr=["Unknown error"], exit=6),
     "plugin_option_with_a_file_that_is_not_a_dll_fails_with_its_exit_code": dict(
         files={"Notes.dll": "not a DLL\n"}, args=["--plugin", "Notes.dll"], scenario="load\nleaks\n", stdout=[],
         stderr=[r"re:^s\.txt:1: error: --plugin Notes\.dll: it cannot be loaded as a DLL: \w.*Notes\.dll.*$"],
-        no_stderr=["Unknown error", "%1"], exit=5),
+        no_stderr=["Unknown error", "%1"], exit=6),
     "plugin_option_with_a_folder_fails_with_its_exit_code": dict(
         args=["--plugin", r"Data\SFSE"], scenario="load\n", stdout=[],
-        stderr=["is a folder, not a DLL"], exit=5),
+        stderr=["is a folder, not a DLL"], exit=6),
     "boot_without_plugins_says_none_was_found": dict(
         plugins=None, scenario="boot\n", stdout=[],
         stderr=[r"re:^sfse: no plug-in found: the plug-in folder \S+\\Data\\SFSE\\Plugins holds no \.dll file\r?$"],
@@ -332,7 +332,7 @@ CASES = {
                 r"re:repeat: 3 runs in .*",
                 "> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
         # The quiet calls inside repeat count too.
-        stderr=["host: error: --strict: 4 calls do not fit the receiver script"], exit=4),
+        stderr=["host: error: --strict: 4 calls do not fit the receiver script"], exit=5),
     "strict_with_every_call_fitting_ends_with_0": dict(
         args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": RECEIVER},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
@@ -364,6 +364,74 @@ CASES = {
         stdout=["test-plugin: address library: cannot open Data\\SFSE\\Plugins\\versionlib-1-9-71-0.bin",
                 "test-plugin: load: handle 1"],
         stdout_prefix_only=True, absent_after=[r"Data/SFSE/Plugins/versionlib-1-9-71-0.bin"]),
+    "on_runs_a_command_on_its_own_game_thread_and_waits_for_it": dict(
+        scenario="boot\n" + "".join(f"{prefix}console TestPluginProbe thread\n" for prefix in
+                                     ["", "on interface ", "on script ", "on script2 ", "on interface ", "on main ",
+                                      "on script1 ", "repeat 2 on script2 "]) + "leaks\n",
+        stdout_tail=["> TestPluginProbe thread", P + "thread 1"] + [
+            line for number in [2, 3, 4, 2, 1, 3] for line in ["> TestPluginProbe thread", P + f"thread {number}"]]
+        + [r"re:repeat: 2 runs in [0-9.]+ ms \([0-9.]+ us each\)",  # quiet on script2 too
+           "leaks: game strings 0, GFx values 0, managed strings 0"]),
+    # Three threads at once, each keeping a game string per round: the world counts every one.
+    "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
+        scenario="boot\ntogether 200\n"
+                 "on interface console TestPluginProbe leakstring\n"
+                 "on script1 console TestPluginProbe leakstring\n"
+                 "console TestPluginProbe leakstring\n"
+                 "on script1 console CGF \"A.B\" 1\n"
+                 "end\nleaks\n",
+        check=lambda out, err: [] if (
+            out[-2:] == ["leaks: game strings 600, GFx values 0, managed strings 0"] * 2  # asked, and at exit
+            and re.fullmatch(r"together: 200 rounds on 3 threads in [0-9.]+ ms", out[-3])
+            and out.count(P + "kept a game string") == 600 and out.count("papyrus: A.B 1") == 200
+            and out.count("> TestPluginProbe leakstring") == 600) else ["the counts differ"],
+        exit=0),
+    "together_reports_the_failing_line_and_malformed_blocks": dict(
+        scenario="together 2\nleaks\non script1 event Nothing\nend\nleaks\n",
+        check=lambda out, err: [] if len(out) <= 2 else ["the scenario went on after the failure"],
+        stderr=["s.txt:3: error: event: unknown event \"Nothing\""], exit=2),
+    "together_blocks_hold_no_block_and_are_not_repeated": dict(
+        scenario="together 2\ntogether 3\n", stdout=[],
+        stderr=["s.txt:2: error: together: a block cannot hold another"], exit=2),
+    "malformed_thread_commands_are_refused": dict(
+        scenario="on gui leaks\n", stdout=[],
+        stderr=["s.txt:1: error: on takes a game thread (main, interface, script, script1 ... script16), not \"gui\""],
+        exit=2),
+    "end_without_together_is_refused": dict(
+        scenario="leaks\nend\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["s.txt:2: error: end without together"], exit=2),
+    "together_without_end_is_refused": dict(
+        scenario="together 3\nleaks\n", stdout=[], stderr=["s.txt:1: error: together without end"], exit=2),
+    # The game frees a menu's object, movie and root after its closing event; what the scenario set
+    # on the menu comes back with its next object, and an open menu shown again keeps its object.
+    "a_menu_shown_again_after_closing_is_a_new_object_with_what_was_set_on_it": dict(
+        scenario="boot\nvar GalaxyStarMapMenu s string 30 LY\nnoroot PauseMenu\n"
+                 "show GalaxyStarMapMenu\nconsole TestPluginProbe menu\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\nhide GalaxyStarMapMenu\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\nconsole TestPluginProbe var:s\n"
+                 "show PauseMenu\nhide PauseMenu\nshow PauseMenu\nleaks\n",
+        stdout_tail=["> TestPluginProbe menu", P + "menu object 2", "> TestPluginProbe var:s", P + "var s: string '30 LY'",
+                     P + "menu callback: PauseMenu (movie yes, root no)",
+                     P + "menu sink 1: PauseMenu opening (open 1)", P + "menu sink 2: PauseMenu opening (open 1)",
+                     P + "menu sink 1: PauseMenu closing (open 1)", P + "menu sink 2: PauseMenu closing (open 1)",
+                     P + "menu callback: PauseMenu (movie yes, root no)",
+                     P + "menu sink 1: PauseMenu opening (open 1)", P + "menu sink 2: PauseMenu opening (open 1)",
+                     "leaks: game strings 0, GFx values 0, managed strings 0"],
+        check=lambda out, err: [] if [l for l in out if "menu object" in l] == [
+            P + "menu object 1", P + "menu object 1", P + "menu object 2"] else ["the menu objects differ"]),
+    "keep_menus_keeps_one_object_for_the_whole_run": dict(
+        args=["--keep-menus"],
+        scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\nconsole TestPluginProbe menu\n"
+                 "hide GalaxyStarMapMenu\nconsole TestPluginProbe var:s\nshow GalaxyStarMapMenu\n"
+                 "console TestPluginProbe menu\n",
+        stdout_tail=["> TestPluginProbe menu", P + "menu object 1"],
+        check=lambda out, err: [] if P + "var s: string 'x'" in out else ["the kept menu lost its variable"]),
+    # A plug-in that uses a menu it kept past the close faults at once; the host names the menu
+    # and what was used, and ends with exit code 4 (on any thread).
+    "using_a_freed_menu_is_reported_and_ends_the_run": dict(
+        cases=[("console TestPluginProbe var:s", "its menu object"),
+               ("on script2 console TestPluginProbe var:s", "its menu object"),
+               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
     "scenario_from_standard_input_and_repeat": dict(
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
         stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),

@@ -1,10 +1,12 @@
-// Loading address library files into the shared mapping, each test with a game version of its
-// own so that its mapping is its own.
+// Loading address library files into the shared mapping, each test with a reader and a game
+// version of its own so that its mapping is its own; and the reader on stand-in mappings, where a
+// test stages what another plug-in does in the same instant.
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,10 +15,12 @@
 #include "AddressLibraryWriter.h"
 #include "REL/IDDatabase.h"
 #include "RelTestSupport.h"
+#include "StandInMappings.h"
 #include "MappingTestSupport.h"
 
 namespace {
 
+using REL::AddressLibrary;
 using REL::IDDatabase;
 using REL::Version;
 using REL::database::entry_t;
@@ -50,7 +54,9 @@ protected:
         return path.wstring();
     }
 
-    std::string path_text() const { return (directory() / "versionlib.bin").string(); }
+    std::string path_text() const { return rel_test::utf8(directory() / "versionlib.bin"); }
+
+    AddressLibrary library;
 };
 
 TEST_F(AddressLibraryLoad, CreatesTheNamedMappingSorted)
@@ -58,10 +64,10 @@ TEST_F(AddressLibraryLoad, CreatesTheNamedMappingSorted)
     const Version version = version_for(1);
     const auto bytes = writer::write_address_library(header_for(version), {{300, 0x3000}, {100, 0x1000}, {200, 0x2008}},
                                                      writer::cycling_policy());
-    ASSERT_TRUE(IDDatabase::load_file(put(bytes), version));
+    ASSERT_TRUE(library.load_file(put(bytes), version));
 
-    EXPECT_EQ(IDDatabase::platform(), IDDatabase::kPlatformMicrosoftStore);
-    EXPECT_THAT(IDDatabase::table(), ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
+    EXPECT_EQ(library.platform(), AddressLibrary::kPlatformMicrosoftStore);
+    EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
     // Another plug-in sees the same table under the same name.
     EXPECT_THAT(rel_test::mapping_content("CommonLibSF-Offsets-v2-7-51-1-0-1", 3),
                 ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
@@ -82,8 +88,8 @@ TEST_F(AddressLibraryLoad, AttachesToAnExistingMappingWithoutReadingRecords)
     // The file promises two records and holds none: reading them would be fatal.
     writer::LibraryHeader header = header_for(version);
     header.address_count = 2;
-    ASSERT_TRUE(IDDatabase::load_file(put(writer::AddressLibraryWriter(header).bytes()), version));
-    EXPECT_THAT(IDDatabase::table(), ::testing::ElementsAre(Entry(5, 0x50), Entry(6, 0x60)));
+    ASSERT_TRUE(library.load_file(put(writer::AddressLibraryWriter(header).bytes()), version));
+    EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(5, 0x50), Entry(6, 0x60)));
 
     ::UnmapViewOfFile(shared);
     ::CloseHandle(other);
@@ -93,9 +99,9 @@ TEST_F(AddressLibraryLoad, ALaterLoadReplacesTheHeldMapping)
 {
     const Version first = version_for(3);
     const Version second = version_for(4);
-    ASSERT_TRUE(IDDatabase::load_file(put(writer::write_address_library(header_for(first), {{1, 0x10}})), first));
-    ASSERT_TRUE(IDDatabase::load_file(put(writer::write_address_library(header_for(second), {{2, 0x20}})), second));
-    EXPECT_THAT(IDDatabase::table(), ::testing::ElementsAre(Entry(2, 0x20)));
+    ASSERT_TRUE(library.load_file(put(writer::write_address_library(header_for(first), {{1, 0x10}})), first));
+    ASSERT_TRUE(library.load_file(put(writer::write_address_library(header_for(second), {{2, 0x20}})), second));
+    EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(2, 0x20)));
     // The first mapping was released, and with no other holder it is gone.
     EXPECT_FALSE(rel_test::mapping_exists("CommonLibSF-Offsets-v2-7-51-3-0-1"));
 }
@@ -142,13 +148,16 @@ TEST_F(AddressLibraryLoad, EveryFailureIsFatalWithItsMessage)
          "Address library version mismatch.\nRead-in: 7.51.5.9"},
         {"unhandled type", with_header(same, {0x11, 0x0F, 0, 0}, 2), "unhandled type"},
         {"address count 0", with_header(same, {}, 0), "failed to create shared mapping"},
+        // Counts the file cannot hold are a file cut short, not a mapping the system refuses.
+        {"address count 0xFFFFFFFF", with_header(same, {0x11, 0x11}, 0xFFFFFFFF), messages::truncated(source)},
+        {"address count 200 million", with_header(same, {0x11, 0x11}, 200'000'000), messages::truncated(source)},
         {"pointer size 0 with a scaled record", with_header([](auto& h) { h.pointer_size = 0; }, {0x11, 0x91}, 2),
          std::string(messages::zero_pointer_size)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         const std::wstring path = put(test.bytes);
-        EXPECT_EXIT(IDDatabase::load_file(path, version), ::testing::ExitedWithCode(1), FatalWith(test.message));
+        EXPECT_EXIT(library.load_file(path, version), ::testing::ExitedWithCode(1), FatalWith(test.message));
     }
 }
 
@@ -157,8 +166,92 @@ TEST_F(AddressLibraryLoad, UnopenableFileIsFatal)
     // Something exists at the path, but it is no file.
     std::filesystem::create_directory(directory() / "versionlib.bin");
     const std::wstring path = (directory() / "versionlib.bin").wstring();
-    EXPECT_EXIT(IDDatabase::load_file(path, version_for(6)), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(library.load_file(path, version_for(6)), ::testing::ExitedWithCode(1),
                 FatalWith("failed to open address library file"));
+}
+
+// The reader on stand-in mappings: what it asks of the system, and what another plug-in did.
+class StandInLoad : public AddressLibraryLoad {
+protected:
+    static std::wstring name_for(const Version& a_version)
+    {
+        const std::string name = AddressLibrary::mapping_name(a_version, AddressLibrary::kPlatformMicrosoftStore);
+        return std::wstring(name.begin(), name.end());
+    }
+};
+
+// Says on standard error whenever a mapping is asked for, so a death test can see that none was.
+class TellingMappings final : public REL::MappingSystem {
+public:
+    void* open(const std::wstring& a_name) noexcept override { return m_inner.open(a_name); }
+    void* create(const std::wstring& a_name, std::uint64_t a_size, bool& a_existed) noexcept override
+    {
+        std::fprintf(stderr, "a mapping of %llu bytes was asked for\n", static_cast<unsigned long long>(a_size));
+        return m_inner.create(a_name, a_size, a_existed);
+    }
+    void* map(void* a_mapping, std::uint64_t a_size) noexcept override { return m_inner.map(a_mapping, a_size); }
+    void unmap(void* a_view) noexcept override { m_inner.unmap(a_view); }
+    void close(void* a_mapping) noexcept override { m_inner.close(a_mapping); }
+    void* lock_fill(const std::wstring& a_name) noexcept override { return m_inner.lock_fill(a_name); }
+    void unlock_fill(void* a_token) noexcept override { m_inner.unlock_fill(a_token); }
+
+private:
+    rel_test::StandInMappings m_inner;
+};
+
+// A count checked against the file's size before any mapping is made: 0xFFFFFFFF asked for 64 GB
+// and ended in "failed to create shared mapping"; 200 million asked for 3.2 GB before the short
+// file was noticed.
+TEST_F(StandInLoad, ACountTheFileCannotHoldMakesNoMapping)
+{
+    const Version version = version_for(20);
+    const REL::database::source_info source{path_text(), version, "Microsoft Store"};
+    for (const std::uint32_t count : {0xFFFFFFFFu, 200'000'000u, 3u}) {
+        SCOPED_TRACE(count);
+        writer::LibraryHeader header = header_for(version);
+        header.address_count = count;
+        writer::AddressLibraryWriter file(header);
+        file.add_raw(Bytes{0x11, 0x11});  // two one-byte records
+        const std::wstring path = put(file.bytes());
+        EXPECT_EXIT(
+            {
+                TellingMappings mappings;
+                AddressLibrary reader(mappings);
+                reader.load_file(path, version);
+            },
+            ::testing::ExitedWithCode(1),
+            ::testing::AllOf(FatalWith(messages::truncated(source)), ::testing::Not(::testing::HasSubstr("was asked for"))));
+    }
+}
+
+// The mapping another plug-in made between the second open and the create (the system answers
+// "already exists") is that plug-in's: attached to, never decoded into. Before, the file's
+// records were decoded and sorted over the table the other plug-in was filling.
+TEST_F(StandInLoad, AMappingMadeMeanwhileIsAttachedToNotFilled)
+{
+    const Version version = version_for(21);
+    rel_test::StandInMappings mappings;
+    const std::vector<entry_t> theirs{{5, 0x50}, {6, 0x60}};
+    mappings.made_meanwhile(name_for(version), theirs);
+
+    AddressLibrary reader(mappings);
+    ASSERT_TRUE(reader.load_file(put(writer::write_address_library(header_for(version), {{1, 0x10}, {2, 0x20}})), version));
+    EXPECT_EQ(mappings.creates, 1);
+    EXPECT_THAT(reader.table(), ::testing::ElementsAre(Entry(5, 0x50), Entry(6, 0x60)));
+    EXPECT_EQ(mappings.entries(name_for(version)), theirs);
+}
+
+// The same file with no other plug-in: created, filled and sorted, under the fill lock.
+TEST_F(StandInLoad, AMappingOfItsOwnIsFilled)
+{
+    const Version version = version_for(22);
+    rel_test::StandInMappings mappings;
+    AddressLibrary reader(mappings);
+    ASSERT_TRUE(reader.load_file(put(writer::write_address_library(header_for(version), {{2, 0x20}, {1, 0x10}})), version));
+    EXPECT_EQ(mappings.creates, 1);
+    EXPECT_EQ(mappings.fillLocks, 1);
+    EXPECT_THAT(reader.table(), ::testing::ElementsAre(Entry(1, 0x10), Entry(2, 0x20)));
+    EXPECT_THAT(mappings.entries(name_for(version)), ::testing::ElementsAre(Entry(1, 0x10), Entry(2, 0x20)));
 }
 
 }  // namespace

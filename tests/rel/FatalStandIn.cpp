@@ -1,18 +1,20 @@
 // The fatal report for the test programs: the message goes to standard error between markers, so
 // a death test can compare it whole, and the process ends with the report's exit code 1 (no
-// message box, which would wait for a click).
+// message box, which would wait for a click). Installed before main, in every module that links it.
 #include <cstdio>
 #include <cstdlib>
 
 #include "diag/Fatal.h"
 
-namespace diag {
+namespace {
 
-void report_fatal(std::string_view a_message, diag::source_location) noexcept
+void PrintAndExit(std::string_view a_message, diag::source_location) noexcept
 {
     std::fprintf(stderr, "FATAL<<%.*s>>FATAL\n", static_cast<int>(a_message.size()), a_message.data());
     std::fflush(stderr);
     std::_Exit(1);
 }
 
-}  // namespace diag
+const bool g_installed = (diag::SetFatalReporter(&PrintAndExit), true);
+
+}  // namespace

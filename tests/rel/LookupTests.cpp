@@ -1,6 +1,6 @@
 // Identifier lookups from the game module's version to the address: the file's name, the
-// platform, the shared table and every lookup failure. Each scenario runs in a child process, as
-// the database loads once per process.
+// platform, the shared table and every lookup failure. Each scenario has a reader of its own; the
+// fatal ones run in a child process, as the report ends the process.
 #include <windows.h>
 
 #include <gmock/gmock.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AddressLibraryWriter.h"
@@ -17,10 +18,12 @@
 #include "REL/Module.h"
 #include "REL/Relocation.h"
 #include "RelTestSupport.h"
+#include "StandInMappings.h"
 #include "MappingTestSupport.h"
 
 namespace {
 
+using REL::AddressLibrary;
 using REL::IDDatabase;
 namespace messages = REL::database::messages;
 namespace writer = testbed::addresslib;
@@ -47,15 +50,17 @@ protected:
     void put_library(bool a_steam) const { writer::save(library_bytes(), file_path(a_steam)); }
 
     static HMODULE load_steam_stub() { return ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str()); }
+
+    AddressLibrary library;
 };
 
 TEST_F(AddressLookup, MicrosoftStoreFileName)
 {
     put_library(false);
     ASSERT_EQ(::GetModuleHandleW(L"steam_api64"), nullptr);
-    EXPECT_EQ(std::filesystem::path(IDDatabase::addresslib_filename()), file_path(false));
-    EXPECT_EQ(IDDatabase::platform(), IDDatabase::kPlatformMicrosoftStore);
-    EXPECT_EQ(IDDatabase::platform_name(), "Microsoft Store");
+    EXPECT_EQ(std::filesystem::path(library.addresslib_filename()), file_path(false));
+    EXPECT_EQ(library.platform(), AddressLibrary::kPlatformMicrosoftStore);
+    EXPECT_EQ(library.platform_name(), "Microsoft Store");
 }
 
 TEST_F(AddressLookup, SteamFileName)
@@ -63,60 +68,102 @@ TEST_F(AddressLookup, SteamFileName)
     put_library(true);
     HMODULE steam = load_steam_stub();
     ASSERT_NE(steam, nullptr);
-    EXPECT_EQ(std::filesystem::path(IDDatabase::addresslib_filename()), file_path(true));
-    EXPECT_EQ(IDDatabase::platform(), IDDatabase::kPlatformSteam);
-    EXPECT_EQ(IDDatabase::platform_name(), "Steam");
+    EXPECT_EQ(std::filesystem::path(library.addresslib_filename()), file_path(true));
+    EXPECT_EQ(library.platform(), AddressLibrary::kPlatformSteam);
+    EXPECT_EQ(library.platform_name(), "Steam");
     ::FreeLibrary(steam);
 }
 
 TEST_F(AddressLookup, MissingFileIsFatal)
 {
-    const std::string expected = "Failed to find address library file: \n" + file_path(false).string();
-    EXPECT_EXIT(IDDatabase::addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
+    const std::string expected = "Failed to find address library file: \n" + rel_test::utf8(file_path(false));
+    EXPECT_EXIT(library.addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
     // A file for the other platform does not count.
     put_library(true);
-    EXPECT_EXIT(IDDatabase::addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
+    EXPECT_EXIT(library.addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
 }
 
 TEST_F(AddressLookup, ResolvesFromThreadsAndSharesTheMapping)
 {
     put_library(false);
-    EXPECT_EXIT(
-        {
-            std::vector<std::thread> threads;
-            std::atomic<int> wrong{0};
-            for (int i = 0; i < 8; ++i) {
-                threads.emplace_back([&] {
-                    if (IDDatabase::id2offset(20) != 0x208 || IDDatabase::id2offset(10) != 0x100) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            if (library.id2offset(20) != 0x208 || library.id2offset(10) != 0x100) {
+                ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(library.id2offset(30), 0x300u);
+    EXPECT_EQ(rel_test::mapping_content(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1", 3),
+              std::vector<REL::database::entry_t>(library.table().begin(), library.table().end()));
+    EXPECT_FALSE(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
+}
+
+// The process's own reader behind the kit's static interface, and address_of_id on it.
+TEST_F(AddressLookup, TheStaticInterfaceIsTheProcessReader)
+{
+    put_library(false);
+    EXPECT_EQ(REL::address_of_id(30), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + 0x300);
+    EXPECT_EQ(IDDatabase::id2offset(20), 0x208u);
+    EXPECT_EQ(IDDatabase::table().data(), IDDatabase::instance().table().data());
+    EXPECT_EQ(IDDatabase::platform(), AddressLibrary::kPlatformMicrosoftStore);
+}
+
+// The first lookup made by many threads at once, all started together: the file is loaded once
+// (one mapping made, one fill), and every thread gets the table whole.
+TEST_F(AddressLookup, TheFirstLookupFromManyThreadsLoadsOnce)
+{
+    put_library(false);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        rel_test::StandInMappings mappings;
+        AddressLibrary reader(mappings);
+        constexpr int kThreads = 12;
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&] {
+                ++ready;
+                while (!go.load()) {
+                    std::this_thread::yield();
+                }
+                for (const auto& [id, offset] : {std::pair{10, 0x100}, std::pair{20, 0x208}, std::pair{30, 0x300}}) {
+                    if (reader.id2offset(static_cast<std::uint64_t>(id)) != static_cast<std::uint64_t>(offset)) {
                         ++wrong;
                     }
-                });
-            }
-            for (auto& thread : threads) {
-                thread.join();
-            }
-            REL_CHILD_CHECK(wrong == 0);
-            REL_CHILD_CHECK(REL::address_of_id(30) == reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + 0x300);
-            REL_CHILD_CHECK(rel_test::mapping_content(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1", 3) ==
-                            std::vector<REL::database::entry_t>(IDDatabase::table().begin(), IDDatabase::table().end()));
-            REL_CHILD_CHECK(!rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+                }
+            });
+        }
+        while (ready.load() != kThreads) {
+            std::this_thread::yield();
+        }
+        go = true;
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(mappings.creates, 1);
+        EXPECT_EQ(mappings.fillLocks, 1);
+    }
 }
 
 TEST_F(AddressLookup, SteamBuildUsesTheSteamMapping)
 {
     put_library(true);
-    EXPECT_EXIT(
-        {
-            REL_CHILD_CHECK(load_steam_stub() != nullptr);
-            REL_CHILD_CHECK(IDDatabase::id2offset(10) == 0x100);
-            REL_CHILD_CHECK(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
-            REL_CHILD_CHECK(!rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1"));
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    HMODULE steam = load_steam_stub();
+    ASSERT_NE(steam, nullptr);
+    EXPECT_EQ(library.id2offset(10), 0x100u);
+    EXPECT_TRUE(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
+    EXPECT_FALSE(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1"));
+    ::FreeLibrary(steam);
 }
 
 TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
@@ -124,11 +171,12 @@ TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
     auto bytes = library_bytes();
     bytes.pop_back();
     writer::save(bytes, file_path(true));
-    const std::string expected = messages::truncated({file_path(true).string(), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
+    const std::string expected =
+        messages::truncated({rel_test::utf8(file_path(true)), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
     EXPECT_EXIT(
         {
             load_steam_stub();
-            IDDatabase::id2offset(10);
+            library.id2offset(10);
         },
         ::testing::ExitedWithCode(1), FatalWith(expected));
 }
@@ -138,39 +186,35 @@ TEST_F(AddressLookup, AbsentIdentifierIsFatal)
     put_library(false);
     for (const std::uint64_t absent : {std::uint64_t{5}, std::uint64_t{15}, std::uint64_t{25}, std::uint64_t{35}}) {
         SCOPED_TRACE(absent);
-        EXPECT_EXIT(IDDatabase::id2offset(absent), ::testing::ExitedWithCode(1), FatalWith(messages::id_not_found(absent)));
+        EXPECT_EXIT(library.id2offset(absent), ::testing::ExitedWithCode(1), FatalWith(messages::id_not_found(absent)));
     }
 }
 
 TEST_F(AddressLookup, SecondModuleAttachesWithoutReadingTheRecords)
 {
     put_library(false);
-    EXPECT_EXIT(
-        {
-            REL_CHILD_CHECK(IDDatabase::id2offset(10) == 0x100);
-            // Only the header is left: decoding the records again would be fatal.
-            auto bytes = library_bytes();
-            bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
-            writer::save(bytes, file_path(false));
+    ASSERT_EQ(library.id2offset(10), 0x100u);
+    // Only the header is left: decoding the records again would be fatal.
+    auto bytes = library_bytes();
+    bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
+    writer::save(bytes, file_path(false));
 
-            HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
-            REL_CHILD_CHECK(second != nullptr);
-            using IdToOffset = std::uint64_t (*)(std::uint64_t);
-            using AddressOfId = std::uintptr_t (*)(std::uint64_t);
-            using Table = const void* (*)();
-            const auto idToOffset = reinterpret_cast<IdToOffset>(reinterpret_cast<void*>(::GetProcAddress(second, "SecondModuleIdToOffset")));
-            const auto addressOfId = reinterpret_cast<AddressOfId>(reinterpret_cast<void*>(::GetProcAddress(second, "SecondModuleAddressOfId")));
-            const auto table = reinterpret_cast<Table>(reinterpret_cast<void*>(::GetProcAddress(second, "SecondModuleTable")));
-            REL_CHILD_CHECK(idToOffset && addressOfId && table);
-            for (const std::uint64_t id : {10, 20, 30}) {
-                REL_CHILD_CHECK(idToOffset(id) == IDDatabase::id2offset(id));
-                REL_CHILD_CHECK(addressOfId(id) == REL::address_of_id(id));
-            }
-            // Its own view of the one mapping, not this module's table.
-            REL_CHILD_CHECK(table() != nullptr && table() != IDDatabase::table().data());
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
+    ASSERT_NE(second, nullptr);
+    using IdToOffset = std::uint64_t (*)(std::uint64_t);
+    using AddressOfId = std::uintptr_t (*)(std::uint64_t);
+    using Table = const void* (*)();
+    const auto idToOffset = reinterpret_cast<IdToOffset>(reinterpret_cast<void*>(::GetProcAddress(second, "SecondModuleIdToOffset")));
+    const auto addressOfId = reinterpret_cast<AddressOfId>(reinterpret_cast<void*>(::GetProcAddress(second, "SecondModuleAddressOfId")));
+    const auto table = reinterpret_cast<Table>(reinterpret_cast<void*>(::GetProcAddress(second, "SecondModuleTable")));
+    ASSERT_TRUE(idToOffset && addressOfId && table);
+    for (const std::uint64_t id : {10, 20, 30}) {
+        EXPECT_EQ(idToOffset(id), library.id2offset(id));
+        EXPECT_EQ(addressOfId(id), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + library.id2offset(id));
+    }
+    // Its own view of the one mapping, not this reader's table.
+    EXPECT_TRUE(table() != nullptr && table() != library.table().data());
+    // The second module keeps its view to the end of the process; this test is its only user.
 }
 
 }  // namespace

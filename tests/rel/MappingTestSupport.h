@@ -1,6 +1,5 @@
 #pragma once
-// Windows helpers for the address library tests: the content of a named mapping, and checks inside
-// a death test's child. (The program's own folder is testbed::ProgramFolder.)
+// Windows helpers for the address library tests: the content of a named mapping. (The program's own folder is testbed::ProgramFolder.)
 
 #include <windows.h>
 
@@ -44,14 +43,3 @@ inline bool mapping_exists(const std::string& a_name)
 }
 
 }  // namespace rel_test
-
-// Inside a child process run by EXPECT_EXIT(..., ExitedWithCode(0), ""): a failed check ends the
-// child with code 3 and says which one, so the parent's expectation fails with that text.
-#define REL_CHILD_CHECK(condition)                                                                     \
-    do {                                                                                               \
-        if (!(condition)) {                                                                            \
-            std::fprintf(stderr, "child check failed at line %d: %s\n", __LINE__, #condition);        \
-            std::fflush(stderr);                                                                       \
-            std::_Exit(3);                                                                             \
-        }                                                                                              \
-    } while (false)

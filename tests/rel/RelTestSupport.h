@@ -10,8 +10,15 @@
 #include <string_view>
 
 #include "TestFiles.h"
+#include "diag/Utf.h"
 
 namespace rel_test {
+
+// A path as the messages show it: UTF-8.
+inline std::string utf8(const std::filesystem::path& a_path)
+{
+    return diag::WideToUtf8(a_path.native()).value();
+}
 
 // Matches the standard error of a process that ended in the fatal report with exactly a_message.
 inline ::testing::Matcher<const std::string&> FatalWith(std::string_view a_message)

@@ -26,6 +26,7 @@ void GameTest::SetUp()
     ASSERT_NE(ui, nullptr);
     game::RegisterEventSink(ui->GetMenuOpenCloseEventSource(),
                             kestrova::KestrovaMenuOpenCloseEventClass::GetSingleton());
+    kestrova::SetMenuOpenCloseSinkRegistered(true);
     log_.Clear();
 }
 

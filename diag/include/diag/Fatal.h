@@ -2,18 +2,29 @@
 // The fatal error report: a message box, a critical log line, then the end of the game process.
 
 #include <cstdint>
-#include <optional>
-#include "diag/SourceLocation.h"
 #include <string>
 #include <string_view>
+
+#include "diag/SourceLocation.h"
 
 namespace diag {
 
 // Shows "<shortened source path>(<line>): <a_message>" in a message box captioned with the
 // plug-in's module file name, after writing a_message unchanged (braces are not placeholders) at
-// critical level; then ends the process with exit code 1. Never returns; callable on any thread.
+// critical level; then ends the process with exit code 1. The box is system-modal and takes the
+// foreground, so that it is not left behind a full-screen game. Never returns; callable on any
+// thread (that thread waits in the box, the others run on until the process ends).
 [[noreturn]] void report_fatal(std::string_view a_message,
                                diag::source_location a_where = diag::source_location::current()) noexcept;
+
+// What report_fatal does in place of the whole report, when one is installed: for test programs,
+// which have nobody to close a box. Called on the reporting thread with the message and the
+// location; should not return, and if it does the process ends with exit code 1 all the same.
+using FatalReporter = void (*)(std::string_view a_message, diag::source_location a_where) noexcept;
+
+// Installs a_reporter (null puts the box back) and returns the one installed before. Safe on any
+// thread; a report already running keeps the reporter it started with.
+FatalReporter SetFatalReporter(FatalReporter a_reporter) noexcept;
 
 namespace detail {
 
@@ -22,14 +33,9 @@ namespace detail {
 [[nodiscard]] std::wstring FatalBoxText(std::string_view a_file, std::uint_least32_t a_line,
                                         std::string_view a_message);
 
-// Reads a module's file name the way GetModuleFileNameW hands it out: a_read fills a buffer of
-// a_size characters and returns how many it wrote, a_size when the name was cut short, 0 on
-// failure. The buffer starts at 260 characters and is doubled while the name fills it. Nothing
-// on failure. May throw std::bad_alloc.
-using ModuleFileNameReader = std::uint32_t (*)(void* a_module, wchar_t* a_buffer,
-                                               std::uint32_t a_size) noexcept;
-[[nodiscard]] std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader a_read,
-                                                             void* a_module);
+// The style of the box: one OK button, no icon, system-modal (a topmost window) and taking the
+// foreground.
+[[nodiscard]] unsigned FatalBoxStyle() noexcept;
 
 }  // namespace detail
 }  // namespace diag

@@ -14,10 +14,12 @@
 
 namespace diag {
 
-// Run once, first thing in SFSE::Init, on the loading thread. Makes "Global" the default logger.
-// Without a Documents folder nothing is set up; when the file cannot be opened the log goes on
-// with the debugger output alone. Never throws.
-void SetUpLog() noexcept;
+// Run once, first thing in SFSE::Init, on the loading thread, with the plug-in's name (UTF-8: the
+// name field of its version record, which SFSE::Init reads); the file is "<a_pluginName>.log".
+// Makes "Global" the default logger. Without a Documents folder nothing is set up; with an empty
+// name, or when the file cannot be opened, the log goes on with the debugger output alone.
+// Never throws.
+void SetUpLog(std::string_view a_pluginName) noexcept;
 
 namespace detail {
 
@@ -27,9 +29,10 @@ struct LogFile {
     std::string failure;
 };
 
-// Opens a_folder\a_fileName for the log, emptied, creating missing folders. a_fileName is used
-// byte for byte; the folder is handed to the file sink in the ANSI code page. Fails, with the
-// reason, when the folder has no ANSI spelling or the file cannot be opened. Never throws.
+// Opens a_folder\a_fileName for the log, emptied, creating missing folders. a_fileName is UTF-8;
+// the whole path goes to the file sink as UTF-16, so any folder and name a player's system can
+// hold will do. Fails, with the reason, when the name is not UTF-8 or the file cannot be opened.
+// Never throws.
 [[nodiscard]] LogFile OpenLogFile(const std::filesystem::path& a_folder,
                                   std::string_view a_fileName) noexcept;
 

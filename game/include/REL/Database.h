@@ -134,12 +134,22 @@ struct header_t {
     // version, name, pointer size and address count. Gives the failure, or nothing on success.
     std::optional<failure> read(istream_t& a_in, const source_info& a_source);
 
+    // The bytes the header takes in the file.
+    std::uint64_t size() const noexcept { return 32 + std::uint64_t{name_length}; }
+
     std::uint32_t format = 0;
     Version version;
+    std::uint32_t name_length = 0;
     char name[20]{};  // the first 19 bytes of the file's name field; the rest is passed over
     std::uint32_t pointer_size = 0;
     std::uint32_t address_count = 0;
 };
+
+// Whether a file of a_fileSize bytes can hold a_header's address count after its header: every
+// record takes at least one byte. A count it cannot hold is the truncation failure, found before
+// anything is sized by the count. Gives the failure, or nothing.
+std::optional<failure> check_address_count(const header_t& a_header, std::uint64_t a_fileSize,
+                                           const source_info& a_source);
 
 // Decodes a_table.size() records, in file order, into a_table. Gives the failure, or nothing.
 // On failure the content of a_table is unspecified.

@@ -5,14 +5,21 @@
 #include <io.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostgame/AddressLibrary.h"
@@ -25,25 +32,28 @@
 namespace hostapp {
 namespace {
 
-// Every line is flushed at once: plug-ins write to the same console through their own runtime,
-// and the order of lines is what the tests read.
-void Out(const std::string& a_line)
+// Every line is written whole and flushed at once: plug-ins write to the same console through
+// their own runtime, several game threads print, and the order of lines is what the tests read.
+// The lock is taken last (also under the world's lock, never the other way round).
+std::mutex g_outputLock;
+
+void WriteLine(std::FILE* a_stream, const std::string& a_line)
 {
-    std::fwrite(a_line.data(), 1, a_line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const std::lock_guard guard(g_outputLock);
+    std::fwrite(a_line.data(), 1, a_line.size(), a_stream);
+    std::fputc('\n', a_stream);
+    std::fflush(a_stream);
 }
 
-void Err(const std::string& a_line)
-{
-    std::fwrite(a_line.data(), 1, a_line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+void Out(const std::string& a_line) { WriteLine(stdout, a_line); }
 
-// Why a command stops the scenario: the error text and the exit code it ends the run with.
-struct Stop {
-    std::string error;
+void Err(const std::string& a_line) { WriteLine(stderr, a_line); }
+
+// A scenario command that failed: what went wrong, the line it was read from, and the exit code
+// the run ends with.
+struct Failure {
+    std::string text;
+    std::size_t line = 0;  // 0: the line being run
     int exitCode = kExitBadScenario;
 };
 
@@ -56,107 +66,131 @@ void PrintLines(std::string_view a_text)
     }
 }
 
+// One of the game's threads: runs the jobs handed to it, one after the other, until it ends.
+class GameThread {
+public:
+    GameThread() : m_thread([this] { Work(); }) {}
+    GameThread(const GameThread&) = delete;
+    GameThread& operator=(const GameThread&) = delete;
+    ~GameThread()
+    {
+        Post(nullptr);
+        m_thread.join();
+    }
+
+    [[nodiscard]] std::thread::id Id() const noexcept { return m_thread.get_id(); }
+
+    // Queues a_job (null: the thread ends once what was queued before has run).
+    void Post(std::function<void()> a_job)
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_jobs.push_back(std::move(a_job));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Work()
+    {
+        while (true) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            if (!job) {
+                return;
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::thread m_thread;  // last: starts once the members it uses exist
+};
+
+// Counts arrivals: Wait returns once a_count have arrived (the start of a together block, and its
+// end).
+class Gate {
+public:
+    explicit Gate(std::size_t a_count) : m_left(a_count) {}
+    void Arrive()
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_left > 0 && --m_left == 0) {
+            m_open.notify_all();
+        }
+    }
+    void Wait()
+    {
+        std::unique_lock lock(m_lock);
+        m_open.wait(lock, [this] { return m_left == 0; });
+    }
+    void ArriveAndWait()
+    {
+        Arrive();
+        Wait();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_open;
+    std::size_t m_left;
+};
+
 class Interpreter {
 public:
     Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
                 std::optional<hostreceiver::ReceiverScript> a_receiver)
         : m_world(a_world), m_loader(a_loader), m_receiver(std::move(a_receiver))
     {
+        m_threadNames[std::this_thread::get_id()] = "main";
         m_world.SetRecording(false);  // the listener prints; nothing needs keeping
         m_world.SetListener([this](const hostgame::Record& a_record) { Print(a_record); });
     }
 
-    // Where the command about to run comes from, "FILE:LINE": named by receiver errors and notes.
-    void SetWhere(std::string a_where) { m_where = std::move(a_where); }
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
 
-    // True once a quit command ran: the caller reads no more lines.
-    [[nodiscard]] bool QuitRequested() const noexcept { return m_quit; }
+    // The scenario's name as its errors show it ("s.txt", "stdin"): receiver errors and notes name
+    // "NAME:LINE", the line of the command that caused them.
+    void SetScenarioName(std::string a_name) { m_scenarioName = std::move(a_name); }
+
+    // True once a quit command ran: the reader takes no more lines.
+    [[nodiscard]] bool QuitRequested() const noexcept { return m_quit.load(); }
 
     // Calls the receiver check found not to fit the script, counted also inside repeat.
-    [[nodiscard]] std::size_t ReceiverFailures() const noexcept { return m_receiverFailures; }
+    [[nodiscard]] std::size_t ReceiverFailures() const noexcept { return m_receiverFailures.load(); }
 
-    // Runs one command; why the scenario stops here, when it must.
-    std::optional<Stop> Run(const Command& a_command)
+    ~Interpreter()
     {
-        using Kind = Command::Kind;
-        switch (a_command.kind) {
-        case Kind::kLoad:
-            return Load();
-        case Kind::kMessage:
-            m_loader.SendSfseMessage(a_command.number);
-            return std::nullopt;
-        case Kind::kBoot:
-            if (auto stop = Load()) {
-                return stop;
-            }
-            m_loader.SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
-            return std::nullopt;
-        case Kind::kShow:
-            NoteMenu("show", a_command.menu);
-            m_world.ShowMenu(a_command.menu);
-            return std::nullopt;
-        case Kind::kHide:
-            NoteMenu("hide", a_command.menu);
-            m_world.HideMenu(a_command.menu);
-            return std::nullopt;
-        case Kind::kVar:
-            NoteMenu("var", a_command.menu);
-            m_variables[a_command.menu].insert(a_command.path);
-            m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
-            return std::nullopt;
-        case Kind::kUnset:
-            NoteMenu("unset", a_command.menu);
-            if (m_variables[a_command.menu].erase(a_command.path) == 0) {
-                Note("unset: " + a_command.menu + " has no variable " + a_command.path +
-                     Hint(a_command.path, m_variables[a_command.menu]));
-            }
-            m_world.UnsetVariable(a_command.menu, a_command.path);
-            return std::nullopt;
-        case Kind::kNoMovie:
-            NoteMenu("nomovie", a_command.menu);
-            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kNoMovie);
-            return std::nullopt;
-        case Kind::kNoRoot:
-            NoteMenu("noroot", a_command.menu);
-            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kMovieWithoutRoot);
-            return std::nullopt;
-        case Kind::kEvent:
-            if (!m_world.DeliverEvent(a_command.text)) {
-                const std::string hint = hostreceiver::DidYouMean(a_command.text, hostgame::World::EventNames());
-                return Stop{"event: unknown event \"" + a_command.text + "\"" +
-                            (hint.empty() ? " (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent; "
-                                            "help lists them)"
-                                          : "; " + hint)};
-            }
-            return std::nullopt;
-        case Kind::kConsole:
-            m_world.RunConsoleLine(a_command.text);
-            return std::nullopt;
-        case Kind::kRepeat:
-            return Repeat(a_command);
-        case Kind::kLeaks:
-            Out(LeaksLine());
-            return std::nullopt;
-        case Kind::kMemory:
-            if (!m_quiet) {
-                Out(MemoryLine());
-            }
-            return std::nullopt;
-        case Kind::kSinks:
-            if (!m_quiet) {
-                PrintSinkRegistrations();
-            }
-            return std::nullopt;
-        case Kind::kHelp:
-            if (!m_quiet) {
-                PrintLines(HelpText(hostgame::World::EventNames()));
-            }
-            return std::nullopt;
-        case Kind::kQuit:
-            m_quit = true;
-            return std::nullopt;
+        m_world.SetListener({});
+        m_threads.clear();  // each ends once its queue has run
+    }
+
+    // Runs one command on its game thread, and waits for it; what failed, if anything.
+    std::optional<Failure> Run(const Command& a_command)
+    {
+        const std::string& wanted = a_command.thread.empty() ? kMainThread : a_command.thread;
+        if (wanted == CurrentThreadName()) {
+            return RunHere(a_command);
         }
-        return Stop{"unhandled command"};
+        std::optional<Failure> failure;
+        Gate done(1);
+        const bool quiet = Quiet();  // a command repeated quietly stays quiet on its own thread
+        Thread(wanted).Post([&] {
+            SetQuiet(quiet ? +1 : 0);
+            failure = RunHere(a_command);
+            SetQuiet(quiet ? -1 : 0);
+            done.Arrive();
+        });
+        done.Wait();
+        return failure;
     }
 
     std::string LeaksLine() const
@@ -190,6 +224,105 @@ public:
     }
 
 private:
+    inline static const std::string kMainThread = "main";
+
+    // Runs one command on the calling thread.
+    std::optional<Failure> RunHere(const Command& a_command)
+    {
+        using Kind = Command::Kind;
+        const auto fail = [](std::string a_text) { return std::optional<Failure>(Failure{std::move(a_text)}); };
+        if (a_command.line != 0) {
+            // A repeated command has no line of its own: it keeps its repeat's.
+            const std::lock_guard guard(m_lock);
+            m_lineRunning[std::this_thread::get_id()] = a_command.line;
+        }
+        switch (a_command.kind) {
+        case Kind::kLoad:
+            return Load();
+        case Kind::kMessage:
+            m_loader.SendSfseMessage(a_command.number);
+            return std::nullopt;
+        case Kind::kBoot:
+            if (auto failure = Load()) {
+                return failure;
+            }
+            m_loader.SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
+            return std::nullopt;
+        case Kind::kShow:
+            NoteMenu("show", a_command.menu);
+            m_world.ShowMenu(a_command.menu);
+            return std::nullopt;
+        case Kind::kHide:
+            NoteMenu("hide", a_command.menu);
+            m_world.HideMenu(a_command.menu);
+            return std::nullopt;
+        case Kind::kVar:
+            NoteMenu("var", a_command.menu);
+            {
+                const std::lock_guard guard(m_lock);
+                m_variables[a_command.menu].insert(a_command.path);
+            }
+            m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
+            return std::nullopt;
+        case Kind::kUnset:
+            NoteMenu("unset", a_command.menu);
+            NoteUnset(a_command.menu, a_command.path);
+            m_world.UnsetVariable(a_command.menu, a_command.path);
+            return std::nullopt;
+        case Kind::kNoMovie:
+            NoteMenu("nomovie", a_command.menu);
+            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kNoMovie);
+            return std::nullopt;
+        case Kind::kNoRoot:
+            NoteMenu("noroot", a_command.menu);
+            m_world.SetMovieState(a_command.menu, hostgame::MovieState::kMovieWithoutRoot);
+            return std::nullopt;
+        case Kind::kEvent:
+            if (!m_world.DeliverEvent(a_command.text)) {
+                const std::string hint = hostreceiver::DidYouMean(a_command.text, hostgame::World::EventNames());
+                return fail("event: unknown event \"" + a_command.text + "\"" +
+                            (hint.empty() ? " (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent; "
+                                            "help lists them)"
+                                          : "; " + hint));
+            }
+            return std::nullopt;
+        case Kind::kConsole:
+            m_world.RunConsoleLine(a_command.text);
+            return std::nullopt;
+        case Kind::kNewConsole:
+            m_world.ReplaceConsoleObject();
+            return std::nullopt;
+        case Kind::kRepeat:
+            return Repeat(a_command);
+        case Kind::kTogether:
+            return Together(a_command);
+        case Kind::kEnd:
+            return fail("end without together");
+        case Kind::kLeaks:
+            Out(LeaksLine());
+            return std::nullopt;
+        case Kind::kMemory:
+            if (!Quiet()) {
+                Out(MemoryLine());
+            }
+            return std::nullopt;
+        case Kind::kSinks:
+            if (!Quiet()) {
+                PrintSinkRegistrations();
+            }
+            return std::nullopt;
+        case Kind::kHelp:
+            if (!Quiet()) {
+                PrintLines(HelpText(hostgame::World::EventNames()));
+            }
+            return std::nullopt;
+        case Kind::kQuit:
+            m_quit.store(true);
+            return std::nullopt;
+        }
+        return fail("unhandled command");
+    }
+
     // One line per registration, numbered in the order the game received them.
     void PrintSinkRegistrations() const
     {
@@ -202,33 +335,45 @@ private:
 
     // A second load only complains, once inside repeat; a --plugin DLL that cannot be loaded stops
     // the run with its own exit code.
-    std::optional<Stop> Load()
+    std::optional<Failure> Load()
     {
-        if (m_loaded) {
-            Once("sfse: the plug-ins are already loaded");
-            return std::nullopt;
+        {
+            const std::lock_guard guard(m_lock);
+            if (m_loaded) {
+                Once("sfse: the plug-ins are already loaded");
+                return std::nullopt;
+            }
+            m_loaded = true;
         }
-        m_loaded = true;
         m_loader.LoadPlugins();
         const auto& options = m_loader.Options();
         const auto& skipped = m_loader.Skipped();
         if (options.plugin && !skipped.empty() && skipped.back().unloadable) {
-            return Stop{"--plugin " + hostsfse::PathText(*options.plugin) + ": " + skipped.back().reason,
-                        kExitPluginUnloadable};
+            return Failure{"--plugin " + hostsfse::PathText(*options.plugin) + ": " + skipped.back().reason, 0,
+                           kExitPluginUnloadable};
         }
         return std::nullopt;
     }
 
-    // a_line on stderr; inside repeat only the first time the same line comes.
+    // a_line on stderr; while repeating only the first time the same line comes. Needs m_lock.
     void Once(const std::string& a_line)
     {
-        if (!m_quiet || m_quietComplaints.insert(a_line).second) {
+        const auto found = m_quietDepth.find(std::this_thread::get_id());
+        const bool quiet = found != m_quietDepth.end() && found->second > 0;
+        if (!quiet || m_quietComplaints.insert(a_line).second) {
             Err(a_line);
         }
     }
 
-    // Something in the scenario that is allowed but looks like a slip.
-    void Note(const std::string& a_text) { Once(m_where + ": note: " + a_text); }
+    // "NAME:LINE" of the command running on this thread. Needs m_lock.
+    std::string Where()
+    {
+        const auto found = m_lineRunning.find(std::this_thread::get_id());
+        return m_scenarioName + ":" + std::to_string(found == m_lineRunning.end() ? 0 : found->second);
+    }
+
+    // Something in the scenario that is allowed but looks like a slip. Needs m_lock.
+    void Note(const std::string& a_text) { Once(Where() + ": note: " + a_text); }
 
     static std::string Hint(std::string_view a_word, const std::set<std::string, std::less<>>& a_known)
     {
@@ -240,6 +385,7 @@ private:
     // Menus are made on first mention: a new name close to a known one is most likely a typo.
     void NoteMenu(std::string_view a_command, const std::string& a_menu)
     {
+        const std::lock_guard guard(m_lock);
         if (m_menus.contains(a_menu)) {
             return;
         }
@@ -250,39 +396,147 @@ private:
         m_menus.insert(a_menu);
     }
 
-    std::optional<Stop> Repeat(const Command& a_command)
+    // Removing a variable the scenario never set is allowed, and most likely a path typo.
+    void NoteUnset(const std::string& a_menu, const std::string& a_path)
     {
-        const bool wasQuiet = m_quiet;
-        m_quiet = true;
+        const std::lock_guard guard(m_lock);
+        auto& variables = m_variables[a_menu];
+        if (variables.erase(a_path) == 0) {
+            Note("unset: " + a_menu + " has no variable " + a_path + Hint(a_path, variables));
+        }
+    }
+
+    std::optional<Failure> Repeat(const Command& a_command)
+    {
+        SetQuiet(+1);
         const auto start = std::chrono::steady_clock::now();
-        std::optional<Stop> failure;
-        for (std::uint32_t i = 0; i < a_command.number && !failure && !m_quit; ++i) {
+        std::optional<Failure> failure;
+        for (std::uint32_t i = 0; i < a_command.number && !failure && !m_quit.load(); ++i) {
             failure = Run(*a_command.repeated);
         }
         const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-        m_quiet = wasQuiet;
-        if (failure || m_quit) {
+        SetQuiet(-1);
+        if (failure || m_quit.load()) {
             return failure;
         }
         char line[128];
         std::snprintf(line, sizeof line, "repeat: %u runs in %.3f ms (%.3f us each)", a_command.number,
                       elapsed.count(), elapsed.count() * 1000.0 / a_command.number);
-        if (!m_quiet) {
+        if (!Quiet()) {
             Out(line);
         }
         return std::nullopt;
     }
 
+    // Every thread named in the block runs its lines in order, a_command.number times; all start
+    // together, and the block ends when the last is done. The scenario's own thread runs the main
+    // thread's lines itself.
+    std::optional<Failure> Together(const Command& a_command)
+    {
+        std::map<std::string, std::vector<const Command*>> strands;
+        for (const Command& line : a_command.body) {
+            strands[line.thread.empty() ? kMainThread : line.thread].push_back(&line);
+        }
+        const std::string here = CurrentThreadName();
+        Gate start(strands.size());
+        Gate done(strands.size());
+        std::mutex failureLock;
+        std::optional<Failure> failure;
+        std::atomic<bool> stopping{false};  // after a failure the other threads stop at their next round
+        const auto runStrand = [&](const std::vector<const Command*>& a_lines) {
+            start.ArriveAndWait();
+            for (std::uint32_t round = 0; round < a_command.number && !stopping.load(); ++round) {
+                for (const Command* line : a_lines) {
+                    std::optional<Failure> failed = RunHere(*line);
+                    if (failed) {
+                        if (failed->line == 0) {
+                            failed->line = line->line;
+                        }
+                        const std::lock_guard guard(failureLock);
+                        if (!failure) {
+                            failure = std::move(failed);
+                        }
+                        stopping.store(true);
+                        done.Arrive();
+                        return;
+                    }
+                }
+            }
+            done.Arrive();
+        };
+        const auto startTime = std::chrono::steady_clock::now();
+        const std::vector<const Command*>* own = nullptr;
+        for (const auto& [thread, lines] : strands) {
+            if (thread == here) {
+                own = &lines;
+            } else {
+                Thread(thread).Post([&runStrand, &lines = lines] { runStrand(lines); });
+            }
+        }
+        if (own) {
+            runStrand(*own);
+        }
+        done.Wait();
+        const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startTime);
+        if (failure) {
+            return failure;
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "together: %u rounds on %zu threads in %.3f ms", a_command.number,
+                      strands.size(), elapsed.count());
+        if (!Quiet()) {
+            Out(line);
+        }
+        return std::nullopt;
+    }
+
+    // The game thread of that name, started on first use.
+    GameThread& Thread(const std::string& a_name)
+    {
+        const std::lock_guard guard(m_lock);
+        std::unique_ptr<GameThread>& thread = m_threads[a_name];
+        if (!thread) {
+            thread = std::make_unique<GameThread>();
+            m_threadNames[thread->Id()] = a_name;
+        }
+        return *thread;
+    }
+
+    std::string CurrentThreadName()
+    {
+        const std::lock_guard guard(m_lock);
+        const auto found = m_threadNames.find(std::this_thread::get_id());
+        return found == m_threadNames.end() ? std::string() : found->second;
+    }
+
+    // Quiet (inside repeat) is a matter of the thread that repeats.
+    void SetQuiet(int a_change)
+    {
+        const std::lock_guard guard(m_lock);
+        m_quietDepth[std::this_thread::get_id()] += a_change;
+    }
+
+    bool Quiet()
+    {
+        const std::lock_guard guard(m_lock);
+        const auto found = m_quietDepth.find(std::this_thread::get_id());
+        return found != m_quietDepth.end() && found->second > 0;
+    }
+
+    // Called under the world's lock, on the thread the record happened on.
     void Print(const hostgame::Record& a_record)
     {
         using Kind = hostgame::Record::Kind;
+        const bool quiet = Quiet();
         if (a_record.kind == Kind::kComplaint) {
             // While repeating, each distinct complaint is shown once.
+            const std::lock_guard guard(m_lock);
             Once("game: error: " + a_record.text);
             return;
         }
         if (a_record.kind == Kind::kMissingVariable) {
-            // Called inside the game's lock: only the interpreter's own knowledge is used.
+            // The suggestion comes from what the scenario set, not from the world (whose lock is held).
+            const std::lock_guard guard(m_lock);
             const auto menu = m_variables.find(a_record.menu);
             Once("game: " + a_record.menu + " has no variable " + a_record.text + " (a plug-in read it)" +
                  (menu == m_variables.end() ? std::string() : Hint(a_record.text, menu->second)));
@@ -294,7 +548,7 @@ private:
                                                     a_record.call.arguments);
             m_receiverFailures += receiverError ? 1 : 0;
         }
-        if (m_quiet) {
+        if (quiet) {
             return;
         }
         switch (a_record.kind) {
@@ -304,7 +558,12 @@ private:
         case Kind::kPapyrusCall:
             Out("papyrus: " + a_record.text);
             if (receiverError) {
-                Out("papyrus: error: " + m_where + ": " + *receiverError);
+                std::string where;
+                {
+                    const std::lock_guard guard(m_lock);
+                    where = Where();
+                }
+                Out("papyrus: error: " + where + ": " + *receiverError);
             }
             break;
         case Kind::kConsolePrint:
@@ -319,16 +578,21 @@ private:
     hostgame::World& m_world;
     hostsfse::ScriptExtender& m_loader;
     std::optional<hostreceiver::ReceiverScript> m_receiver;
+    std::string m_scenarioName = "stdin";  // set before the first command runs
+    std::atomic<bool> m_quit{false};
+    std::atomic<std::size_t> m_receiverFailures{0};
+    // Guards what follows (taken last: also under the world's lock).
+    std::mutex m_lock;
     bool m_loaded = false;
-    bool m_quiet = false;
-    bool m_quit = false;
-    std::string m_where = "start";
-    std::size_t m_receiverFailures = 0;
-    std::set<std::string> m_quietComplaints;
+    std::map<std::thread::id, std::size_t> m_lineRunning;  // the scenario line each thread runs
     // What the scenario made so far: the menus it named (and the game's own), and the variables it
     // set on each; the suggestions for typos come from here.
     std::set<std::string, std::less<>> m_menus{"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_variables;
+    std::map<std::thread::id, int> m_quietDepth;
+    std::set<std::string> m_quietComplaints;
+    std::map<std::thread::id, std::string> m_threadNames;
+    std::map<std::string, std::unique_ptr<GameThread>> m_threads;
 };
 
 // The whole file, or nothing with a_reason set to the system's words for why it cannot be read.
@@ -369,15 +633,17 @@ bool EndsInput(std::string_view a_line) noexcept
     return !a_line.empty() && (a_line.front() == '\x04' || a_line.front() == '\x1A');
 }
 
-// Runs the lines of a_input; stops at the first bad line unless a_interactive.
+// Runs the lines of a_input; stops at the first bad line unless a_interactive. The lines of a
+// together block are gathered up to its end and run as one.
 int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
              const hostgame::World& a_world, bool a_interactive)
 {
     std::string line;
     std::size_t number = 0;
+    std::optional<Command> block;  // a together block being gathered
     while (true) {
         if (a_interactive) {
-            std::fputs("starfield> ", stdout);
+            std::fputs(block ? "together> " : "starfield> ", stdout);
             std::fflush(stdout);
         }
         if (!std::getline(a_input, line)) {
@@ -388,15 +654,41 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
             line.erase(0, 3);
         }
-        if (EndsInput(line) || (a_interactive && (line == "exit" || line == "exit\r"))) {
+        if (EndsInput(line) || (a_interactive && !block && (line == "exit" || line == "exit\r"))) {
             break;
         }
-        const ParsedLine parsed = ParseScenarioLine(line);
-        std::optional<Stop> error = parsed.error.empty() ? std::nullopt : std::optional(Stop{parsed.error});
+        ParsedLine parsed = ParseScenarioLine(line);
+        std::optional<Failure> failure;
+        if (!parsed.error.empty()) {
+            failure = Failure{parsed.error, number};
+        }
+        std::optional<Command> ready;
+        if (!failure && parsed.command) {
+            Command& command = *parsed.command;
+            command.line = number;
+            if (block) {
+                if (command.kind == Command::Kind::kEnd) {
+                    if (block->body.empty()) {
+                        failure = Failure{"together: the block has no lines", number};
+                    } else {
+                        ready = std::move(block);
+                    }
+                    block.reset();
+                } else if (command.kind == Command::Kind::kTogether) {
+                    failure = Failure{"together: a block cannot hold another", number};
+                    block.reset();
+                } else {
+                    block->body.push_back(std::move(command));
+                }
+            } else if (command.kind == Command::Kind::kTogether) {
+                block = std::move(command);
+            } else {
+                ready = std::move(command);
+            }
+        }
         const std::uint64_t brokenBefore = a_world.BrokenCalls();
-        a_interpreter.SetWhere(a_name + ":" + std::to_string(number));
-        if (!error && parsed.command) {
-            error = a_interpreter.Run(*parsed.command);
+        if (!failure && ready) {
+            failure = a_interpreter.Run(*ready);
         }
         if (a_world.BrokenCalls() != brokenBefore) {
             // The plug-in and the game disagree on a class layout: what follows would be garbage.
@@ -406,14 +698,20 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
                 return kExitBrokenCall;
             }
         }
-        if (error) {
-            Err(a_name + ":" + std::to_string(number) + ": error: " + error->error);
+        if (failure) {
+            Err(a_name + ":" + std::to_string(failure->line ? failure->line : number) + ": error: " + failure->text);
             if (!a_interactive) {
-                return error->exitCode;
+                return failure->exitCode;
             }
         }
         if (a_interpreter.QuitRequested()) {
             break;
+        }
+    }
+    if (block) {
+        Err(a_name + ":" + std::to_string(block->line) + ": error: together without end");
+        if (!a_interactive) {
+            return kExitBadScenario;
         }
     }
     return kExitDone;
@@ -460,7 +758,8 @@ int RunHost(const HostOptions& a_options)
         return kExitSetUpFailed;
     }
 
-    hostgame::World& world = hostgame::CreateWorld({a_options.noUi, a_options.noSetSubgraphToDebug});
+    hostgame::World& world = hostgame::CreateWorld(
+        {.noUi = a_options.noUi, .noSetSubgraphToDebug = a_options.noSetSubgraphToDebug, .keepMenus = a_options.keepMenus});
     if (!a_options.keepAddressLibrary) {
         const hostgame::AddressLibraryResult written = hostgame::WriteAddressLibrary(hostgame::DetectPlatform());
         if (!written.ok()) {
@@ -492,16 +791,18 @@ int RunHost(const HostOptions& a_options)
     int status = kExitDone;
     if (a_options.scenario && *a_options.scenario != "-") {
         std::string reason;
-        const auto text = ReadWholeFile(std::filesystem::u8path(*a_options.scenario), reason);
+        const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
+        const auto text = ReadWholeFile(path, reason);
         if (!text) {
-            Err("host: error: cannot read the scenario " + hostsfse::PathText(std::filesystem::u8path(*a_options.scenario)) +
-                ": " + reason);
+            Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
             return kExitBadScenario;
         }
         std::istringstream file(*text);
+        interpreter.SetScenarioName(*a_options.scenario);
         status = RunLines(file, *a_options.scenario, interpreter, world, false);
     } else {
         const bool interactive = !a_options.scenario && StandardInputIsConsole();
+        interpreter.SetScenarioName(a_options.scenario ? "-" : "stdin");
         status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
     }
     if (status == kExitDone && world.GetCounters().AnyOutstanding()) {

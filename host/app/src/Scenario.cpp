@@ -175,10 +175,48 @@ ParsedLine ParseRepeat(const CommandSpec&, std::string_view a_rest)
     if (!inner.command) {
         return Fail("repeat takes a command after the count");
     }
+    if (inner.command->kind == Command::Kind::kTogether || inner.command->kind == Command::Kind::kEnd) {
+        return Fail("repeat cannot repeat together or end (together takes its own number of rounds)");
+    }
     Command command;
     command.kind = Command::Kind::kRepeat;
     command.number = *count;
     command.repeated = std::make_shared<const Command>(std::move(*inner.command));
+    return Made(std::move(command));
+}
+
+ParsedLine ParseOn(const CommandSpec&, std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto thread = GameThreadName(word);
+    if (!thread) {
+        return Fail("on takes a game thread (main, interface, script, script1 ... script" +
+                    std::to_string(kMaxScriptThreads) + "), not \"" + std::string(word) + "\"");
+    }
+    ParsedLine inner = ParseScenarioLine(a_rest);
+    if (!inner.error.empty()) {
+        return Fail("on: " + inner.error);
+    }
+    if (!inner.command) {
+        return Fail("on takes a command after the thread");
+    }
+    if (inner.command->kind == Command::Kind::kTogether || inner.command->kind == Command::Kind::kEnd) {
+        return Fail("on cannot run together or end on a thread");
+    }
+    inner.command->thread = *thread;
+    return inner;
+}
+
+ParsedLine ParseTogether(const CommandSpec&, std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto rounds = ReadNumber(word);
+    if (!rounds || *rounds == 0 || !OnlyBlanks(a_rest)) {
+        return Fail("together takes a number of rounds from 1 up, not \"" + std::string(word) + "\"");
+    }
+    Command command;
+    command.kind = Command::Kind::kTogether;
+    command.number = *rounds;
     return Made(std::move(command));
 }
 
@@ -204,6 +242,13 @@ constexpr CommandSpec kCommands[] = {
     {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
     {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
     {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
+    {"newconsole", "", "the game replaces its console object; lines sent to the old one are refused",
+     &Bare<Kind::kNewConsole>},
+    {"on", "THREAD COMMAND", "runs COMMAND on a game thread (main, interface, scriptN) and waits for it",
+     &ParseOn},
+    {"together", "N", "the lines up to end start at once, each on its thread, for N rounds; waits for all",
+     &ParseTogether},
+    {"end", "", "closes a together block", &Bare<Kind::kEnd>},
     {"help", "", "prints this text: the options, the commands and the event names", &Bare<Kind::kHelp>},
     {"quit", "", "ends the run here, as the end of the input does", &Bare<Kind::kQuit>},
 };
@@ -252,12 +297,31 @@ constexpr OptionSpec kOptions[] = {
     {"--no-ui", "", "the UI global holds null", &Switch<&HostOptions::noUi>},
     {"--no-SetSubgraphToDebug", "", "the command table lacks SetSubgraphToDebug",
      &Switch<&HostOptions::noSetSubgraphToDebug>},
-    {"--strict", "", "with --receiver: a call the script does not declare fails the run (exit code 4)",
+    {"--keep-menus", "", "menus keep their object for the whole run instead of being freed when closed",
+     &Switch<&HostOptions::keepMenus>},
+    {"--strict", "", "with --receiver: a call the script does not declare fails the run (exit code 5)",
      &Switch<&HostOptions::strict>},
     {"--help", "", "this text", &Switch<&HostOptions::help>, "-h"},
 };
 
 }  // namespace
+
+std::optional<std::string> GameThreadName(std::string_view a_word)
+{
+    if (a_word == "main" || a_word == "interface") {
+        return std::string(a_word);
+    }
+    if (a_word == "script") {
+        return std::string("script1");
+    }
+    if (a_word.substr(0, 6) == "script") {
+        const auto number = ReadNumber(a_word.substr(6));
+        if (number && *number >= 1 && *number <= kMaxScriptThreads && a_word[6] != '0') {
+            return "script" + std::to_string(*number);
+        }
+    }
+    return std::nullopt;
+}
 
 std::span<const CommandSpec> CommandTable() noexcept { return kCommands; }
 

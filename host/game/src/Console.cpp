@@ -1,6 +1,8 @@
 #include "Console.h"
 
+#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <string>
 
@@ -20,9 +22,14 @@ struct ConsoleObjectRecord {
 ConsoleObjectRecord g_consoleObject{};
 ConsoleObjectRecord g_consoleOutputObject{};
 
-// The globals the plug-in reads through the address library.
+// The globals the plug-in reads through the address library. The console global is rewritten
+// while plug-ins read it (ReplaceConsoleObject): it is only ever stored and loaded whole.
 void* g_consoleGlobal = &g_consoleObject;
 void* g_consoleOutputGlobal = &g_consoleOutputObject;
+
+// Console objects that took the first one's place. Never freed: a plug-in may still hold an old
+// one, which is then no longer the console.
+std::deque<ConsoleObjectRecord> g_replacementConsoles;
 
 // Numbers of the command table: 0x1000 up to the closing record 0x1245, "SetSubgraphToDebug"
 // in between (the plug-in scans while the number is below 0x1245).
@@ -66,6 +73,16 @@ const char* CommandName(std::uint32_t a_number)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "HostCommand%04X", static_cast<unsigned>(a_number));
     return PoolText(buffer);
+}
+
+bool IsReplacement(const void* a_console) noexcept
+{
+    for (const ConsoleObjectRecord& replacement : g_replacementConsoles) {
+        if (&replacement == a_console) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const RE::Script::SCRIPT_FUNCTION* LookUpCommand(std::string_view a_name) noexcept
@@ -155,13 +172,25 @@ std::size_t CountTakenOverCommands() noexcept
     return count;
 }
 
-void* ConsoleObject() noexcept { return g_consoleGlobal; }
+void* ConsoleObject() noexcept { return std::atomic_ref<void*>(g_consoleGlobal).load(); }
+
+void* ReplaceConsoleObject(Inside&)
+{
+    void* replacement = &g_replacementConsoles.emplace_back();
+    std::atomic_ref<void*>(g_consoleGlobal).store(replacement);
+    return replacement;
+}
+
+void ResetConsoleObject() noexcept { std::atomic_ref<void*>(g_consoleGlobal).store(&g_consoleObject); }
 
 void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
 {
     Door("ExecuteConsoleCommand called", [&](Inside& a_inside) {
-        if (a_console != &g_consoleObject) {
-            a_inside.Complain("ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object");
+        if (a_console != ConsoleObject()) {
+            a_inside.Complain("ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object" +
+                              (a_console == &g_consoleObject || IsReplacement(a_console)
+                                   ? " (it was, before the game replaced it)"
+                                   : ""));
             return;
         }
         if (!a_line) {

@@ -36,8 +36,15 @@ void ResetCommandTable(const WorldOptions& a_options);
 // Command table records whose handler is no longer the game's own.
 [[nodiscard]] std::size_t CountTakenOverCommands() noexcept;
 
-// The console object, as its global holds it.
+// The console object, as its global holds it now.
 [[nodiscard]] void* ConsoleObject() noexcept;
+
+// The game replaces its console object while it runs: the global holds a new object from now on,
+// and lines sent to the old one are refused. Returns the new object. Inside the door.
+void* ReplaceConsoleObject(Inside& a_inside);
+
+// A new world starts with the first console object.
+void ResetConsoleObject() noexcept;
 
 // ExecuteConsoleCommand: runs a_line on a_console, which must be the console object.
 void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept;

@@ -1,9 +1,11 @@
 #include "Menus.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
 #include "Door.h"
+#include "GuardedPages.h"
 #include "EventSources.h"
 #include "Recording.h"
 #include "Values.h"
@@ -103,19 +105,71 @@ RE::Scaleform::GFx::ObjectInterface* ValueOwnerInterface()
 
 }  // namespace
 
-HostMenu::HostMenu(std::string a_name)
-    : m_object{MenuVtable().Pointer(), nullptr, this}, m_root{RootVtable().Pointer(), this},
-      m_name(std::move(a_name))
+namespace {
+
+// Names the part of a freed menu a fault fell in.
+std::string FreedMenuPart(std::size_t a_offset)
 {
-    SetMovieState(MovieState::kMovieWithRoot);
+    if (a_offset < offsetof(MenuIncarnation, movie)) {
+        return a_offset == offsetof(MenuObject, vtable) ? "its menu object (the vtable pointer)"
+                                                        : "its menu object";
+    }
+    if (a_offset < offsetof(MenuIncarnation, root)) {
+        return "its movie";
+    }
+    if (a_offset < offsetof(MenuIncarnation, objectStandIn)) {
+        return a_offset == offsetof(MenuIncarnation, root) ? "its movie root (the vtable pointer)" : "its movie root";
+    }
+    if (a_offset < sizeof(MenuIncarnation)) {
+        return "an object value of its movie";
+    }
+    return "its memory";
+}
+
+}  // namespace
+
+HostMenu::HostMenu(std::string a_name, bool a_keepObjects) : m_name(std::move(a_name)), m_keepObjects(a_keepObjects) {}
+
+RE::IMenu* HostMenu::GameObject()
+{
+    if (!m_live) {
+        m_live = static_cast<MenuIncarnation*>(AllocateGuarded(sizeof(MenuIncarnation)));
+        m_live->object = MenuObject{MenuVtable().Pointer(), nullptr, this};
+        m_live->root = MovieRootObject{RootVtable().Pointer(), this};
+        m_live->objectStandIn = 0;
+        ApplyMovieState();
+    }
+    return reinterpret_cast<RE::IMenu*>(&m_live->object);
 }
 
 void HostMenu::SetMovieState(MovieState a_state) noexcept
 {
-    m_movie.asMovieRoot = a_state == MovieState::kMovieWithRoot
-                              ? reinterpret_cast<RE::Scaleform::GFx::ASMovieRootBase*>(&m_root)
-                              : nullptr;
-    m_object.uiMovie = a_state == MovieState::kNoMovie ? nullptr : &m_movie;
+    m_movieState = a_state;
+    ApplyMovieState();
+}
+
+void HostMenu::ApplyMovieState() noexcept
+{
+    if (!m_live) {
+        return;
+    }
+    m_live->movie.asMovieRoot = m_movieState == MovieState::kMovieWithRoot
+                                    ? reinterpret_cast<RE::Scaleform::GFx::ASMovieRootBase*>(&m_live->root)
+                                    : nullptr;
+    m_live->object.uiMovie = m_movieState == MovieState::kNoMovie ? nullptr : &m_live->movie;
+}
+
+void HostMenu::FreeObject() noexcept
+{
+    if (m_keepObjects || !m_live) {
+        return;
+    }
+    MenuIncarnation* freed = std::exchange(m_live, nullptr);
+    try {
+        FreeGuarded(freed, sizeof(MenuIncarnation), "the menu \"" + m_name + "\"", &FreedMenuPart);
+    } catch (...) {
+        // No memory to note it down: the block stays as it was, alive, and is never used again.
+    }
 }
 
 bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
@@ -181,7 +235,8 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
         break;
     case VariableKind::kObject:
         a_value->type = static_cast<std::uint32_t>(Value::Kind::kObject);
-        a_value->payload.object = &objectStandIn;
+        static_cast<void>(GameObject());  // the movie being read is the live one
+        a_value->payload.object = &m_live->objectStandIn;
         break;
     case VariableKind::kUndefined:
         a_value->type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
@@ -203,7 +258,7 @@ HostMenu& MenuState::Named(std::string_view a_name)
 {
     auto found = menus.find(a_name);
     if (found == menus.end()) {
-        found = menus.emplace(std::string(a_name), std::make_unique<HostMenu>(std::string(a_name))).first;
+        found = menus.emplace(std::string(a_name), std::make_unique<HostMenu>(std::string(a_name), keepObjects)).first;
     }
     return *found->second;
 }

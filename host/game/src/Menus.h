@@ -46,18 +46,35 @@ struct StoredVariable {
     std::wstring wide;  // kWideString: the text in 16-bit characters
 };
 
-// One menu of the game, with its movie and root. Never moves: plug-ins keep its address.
+// What the game makes when a menu is shown and destroys after its closing event: the menu object,
+// its movie and the movie's root, in one block on pages of their own (GuardedPages.h).
+struct MenuIncarnation {
+    MenuObject object;
+    RE::Scaleform::GFx::Movie movie;
+    MovieRootObject root;
+    std::uint64_t objectStandIn;  // what kObject values point at
+};
+
+// One menu of the game as the game knows it across its showings: its name, what a scenario set
+// on it (variables, movie state), whether it is open, and its live object while it has one. The
+// bookkeeping never moves; the object is made anew when the menu is shown after it was freed.
 class HostMenu {
 public:
-    explicit HostMenu(std::string a_name);
+    // a_keepObjects: the object is made once and never freed (the "keep menus" switch).
+    HostMenu(std::string a_name, bool a_keepObjects);
     HostMenu(const HostMenu&) = delete;
     HostMenu& operator=(const HostMenu&) = delete;
 
-    // The address a plug-in is handed for this menu.
-    [[nodiscard]] RE::IMenu* GameObject() noexcept { return reinterpret_cast<RE::IMenu*>(&m_object); }
+    // The address a plug-in is handed for this menu: its live object, made if it has none.
+    [[nodiscard]] RE::IMenu* GameObject();
     [[nodiscard]] const std::string& Name() const noexcept { return m_name; }
 
+    // Kept for the menu's next objects too, as the game loads the same movie again.
     void SetMovieState(MovieState a_state) noexcept;
+
+    // Destroys the live object, its movie and its root (unless objects are kept): a later use of
+    // any of them faults and is reported as a use of this menu after it was freed.
+    void FreeObject() noexcept;
 
     // The root's variable query: fills a_value, which the caller must have left undefined.
     bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path);
@@ -67,19 +84,21 @@ public:
 
     std::map<std::string, StoredVariable, std::less<>> variables;
     bool open = false;
-    std::uint64_t objectStandIn = 0;  // what kObject values point at
 
 private:
-    MenuObject m_object;
-    RE::Scaleform::GFx::Movie m_movie;
-    MovieRootObject m_root;
+    void ApplyMovieState() noexcept;
+
     std::string m_name;
+    bool m_keepObjects;
+    MovieState m_movieState = MovieState::kMovieWithRoot;
+    MenuIncarnation* m_live = nullptr;  // null: freed, or never made
 };
 
 // The menus' part of a world: every menu by name, and who hears of a menu coming up.
 struct MenuState {
     std::map<std::string, std::unique_ptr<HostMenu>, std::less<>> menus;
     std::vector<std::function<void(RE::IMenu*)>> observers;
+    bool keepObjects = false;  // WorldOptions::keepMenus
 
     // The menu of that name, made if new.
     HostMenu& Named(std::string_view a_name);

@@ -9,6 +9,7 @@
 #include "Console.h"
 #include "Door.h"
 #include "EventSources.h"
+#include "GuardedPages.h"
 #include "Menus.h"
 #include "MsObjectModel.h"
 #include "Recording.h"
@@ -105,7 +106,10 @@ std::string Hex(const void* a_pointer)
 World::World(const WorldOptions& a_options) : m_state(std::make_unique<State>())
 {
     m_state->options = a_options;
+    m_state->menus.keepObjects = a_options.keepMenus;
+    detail::InstallFreedUseHandler(kFreedMenuExitCode);
     detail::ResetCommandTable(a_options);
+    detail::ResetConsoleObject();
     detail::g_uiGlobal = a_options.noUi ? nullptr : detail::UiObject();
     msabi::SetBrokenCallHandler(&OnBrokenCall);
 }
@@ -136,11 +140,12 @@ void World::ShowMenu(std::string_view a_name)
 {
     detail::Enter(*m_state, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        RE::IMenu* const object = menu.GameObject();  // made anew if the menu was freed
         const auto observers = a_inside.Menus().observers;
         for (const auto& observer : observers) {
             const bool escaped = a_inside.Outside([&] {
                 try {
-                    observer(menu.GameObject());
+                    observer(object);
                     return false;
                 } catch (...) {
                     return true;
@@ -161,6 +166,7 @@ void World::HideMenu(std::string_view a_name)
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
         detail::DeliverMenuOpenClose(a_inside, a_name, false);
         menu.open = false;
+        menu.FreeObject();  // after the closing event's delivery has returned, as the game does
     });
 }
 
@@ -239,6 +245,11 @@ void World::RunConsoleLine(std::string_view a_line)
 {
     const std::string line(a_line);
     detail::ExecuteConsoleCommandService(detail::ConsoleObject(), line.c_str());
+}
+
+void* World::ReplaceConsoleObject()
+{
+    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return detail::ReplaceConsoleObject(a_inside); });
 }
 
 std::span<const RE::Script::SCRIPT_FUNCTION> World::CommandTable() const noexcept

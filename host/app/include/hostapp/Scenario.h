@@ -32,6 +32,9 @@ struct Command {
         kSinks,    // sinks
         kNoMovie,  // nomovie MENU
         kNoRoot,   // noroot MENU
+        kTogether, // together N: the lines up to end run at once, each on its thread, N rounds
+        kEnd,      // end: closes a together block
+        kNewConsole,  // newconsole: the game replaces its console object
         kHelp,     // help
         kQuit,     // quit
     };
@@ -42,7 +45,17 @@ struct Command {
     std::string text;          // kEvent: the name; kConsole: the line
     hostgame::MovieVariable value;      // kVar
     std::shared_ptr<const Command> repeated;  // kRepeat
+    // The game thread it runs on: "main", "interface" or "scriptN" (N from 1); empty: the thread
+    // that reads the scenario, which is the game's main thread. Set by "on THREAD COMMAND".
+    std::string thread;
+    std::size_t line = 0;        // the scenario line it was read from (set by the reader; 0: unknown)
+    std::vector<Command> body;   // kTogether: the block's lines, in order
 };
+
+// The canonical name of a game thread word: "main", "interface", "script" (= "script1") or
+// "scriptN" for N from 1 to kMaxScriptThreads; nothing for any other word.
+inline constexpr std::uint32_t kMaxScriptThreads = 16;
+std::optional<std::string> GameThreadName(std::string_view a_word);
 
 // One scenario line read: a command, nothing (blank or comment), or an error.
 struct ParsedLine {
@@ -84,6 +97,7 @@ struct HostOptions {
     std::optional<std::uint32_t> interfaceVersion;  // --interface-version N
     bool noUi = false;                              // --no-ui
     bool noSetSubgraphToDebug = false;              // --no-SetSubgraphToDebug
+    bool keepMenus = false;                         // --keep-menus
     bool strict = false;                            // --strict (needs --receiver)
     bool help = false;                              // --help
     std::optional<std::string> scenario;            // a file, or "-" for standard input

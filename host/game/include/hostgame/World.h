@@ -55,7 +55,12 @@ namespace hostgame {
 struct WorldOptions {
     bool noUi = false;                  // the UI global holds null
     bool noSetSubgraphToDebug = false;  // the command table lacks "SetSubgraphToDebug"
+    bool keepMenus = false;             // menu objects live for the whole run instead of being freed
 };
+
+// The exit code of a process in which a plug-in used a menu's object, movie or root after the
+// game freed it (reported on stderr as "game: error: the plug-in used the menu ...").
+inline constexpr int kFreedMenuExitCode = 4;
 
 // Outstanding resources the plug-in was handed and has not given back.
 struct Counters {
@@ -125,19 +130,25 @@ public:
     [[nodiscard]] const WorldOptions& Options() const noexcept;
 
     // --- menus -------------------------------------------------------------------------------
-    // Menus are made on first mention and live as long as the world, so a pointer the plug-in
-    // kept past a close still points at a live object. Names are case-sensitive.
+    // Menus are made on first mention. As in the game, a menu's object, its movie and its root
+    // are destroyed once its closing event has been delivered, and made anew when it is shown
+    // again; their memory becomes inaccessible, so a pointer a plug-in kept past the close faults
+    // at its next use, which is reported and ends the process with kFreedMenuExitCode. What was
+    // set on a menu (variables, movie state) carries over to its next object. With
+    // WorldOptions::keepMenus a menu keeps its one object for the whole run. Names are
+    // case-sensitive.
 
-    // The menu object of that name (made if new), typed as plug-ins declare the game's menus.
-    // Never null.
+    // The live menu object of that name (the menu made if new, its object made if it has none),
+    // typed as plug-ins declare the game's menus. Never null.
     RE::IMenu* Menu(std::string_view a_name);
 
     // The menu comes up: every observer added with OnMenuShown receives it (the script
     // extender's menu callbacks), then the game marks it open, then it sends the opening
-    // MenuOpenCloseEvent to the UI object's sinks.
+    // MenuOpenCloseEvent to the UI object's sinks. A menu already open keeps its object.
     void ShowMenu(std::string_view a_name);
 
-    // The game sends the menu's closing event, then marks it closed (also when it was not open).
+    // The game sends the menu's closing event, then marks it closed (also when it was not open)
+    // and frees its object, movie and root.
     void HideMenu(std::string_view a_name);
 
     [[nodiscard]] bool IsMenuOpen(std::string_view a_name) const;
@@ -177,6 +188,11 @@ public:
     // Runs one line exactly as the plug-in's console call would: through the game's console
     // execution function, on the console object. Recorded as a kConsoleLine first.
     void RunConsoleLine(std::string_view a_line);
+
+    // The game replaces its console object, as it may while it runs: the console global holds a
+    // new object from now on, and a line sent to an earlier one is refused with a complaint. A
+    // plug-in that reads the global anew at each call goes on working. Returns the new object.
+    void* ReplaceConsoleObject();
 
     // The command table as the plug-in sees it (records back to back, numbers ascending, the
     // last one numbered 0x1245). The plug-in may have rewritten entries.

@@ -1,0 +1,104 @@
+#include "GuardedPages.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace hostgame::detail {
+namespace {
+
+struct FreedBlock {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+    std::string owner;
+    DescribePart describe;
+};
+
+// Guards the list; never held while a plug-in runs, so a faulting thread cannot hold it.
+std::mutex g_freedLock;
+std::vector<FreedBlock> g_freed;
+int g_exitCode = 4;
+
+const char* AccessWord(ULONG_PTR a_kind)
+{
+    switch (a_kind) {
+    case 0: return "read";
+    case 1: return "wrote";
+    case 8: return "ran code at";
+    default: return "used";
+    }
+}
+
+LONG CALLBACK OnFault(EXCEPTION_POINTERS* a_fault)
+{
+    const EXCEPTION_RECORD* record = a_fault->ExceptionRecord;
+    if (record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record->NumberParameters < 2) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    const auto address = static_cast<std::uintptr_t>(record->ExceptionInformation[1]);
+    std::string report;
+    {
+        const std::lock_guard guard(g_freedLock);
+        for (const FreedBlock& block : g_freed) {
+            if (address >= block.begin && address < block.end) {
+                char where[96];
+                std::snprintf(where, sizeof where, " (it %s 0x%llX, offset %llu)",
+                              AccessWord(record->ExceptionInformation[0]),
+                              static_cast<unsigned long long>(address),
+                              static_cast<unsigned long long>(address - block.begin));
+                report = "game: error: the plug-in used " + block.owner + " after the game freed it: " +
+                         block.describe(address - block.begin) + where + "\n";
+                break;
+            }
+        }
+    }
+    if (report.empty()) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    std::fflush(stdout);
+    std::fputs(report.c_str(), stderr);
+    std::fflush(stderr);
+    // Nothing of the process may run on: the plug-in's state is whatever the fault left.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(g_exitCode));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void* AllocateGuarded(std::size_t a_size)
+{
+    void* block = ::VirtualAlloc(nullptr, a_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void FreeGuarded(void* a_block, std::size_t a_size, std::string a_owner, DescribePart a_describe)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(a_block);
+    {
+        const std::lock_guard guard(g_freedLock);
+        g_freed.push_back({begin, begin + a_size, std::move(a_owner), a_describe});
+    }
+    DWORD previous = 0;
+    ::VirtualProtect(a_block, a_size, PAGE_NOACCESS, &previous);
+    // The pages give their memory back but stay reserved: no later allocation lands there.
+    ::VirtualFree(a_block, a_size, MEM_DECOMMIT);
+}
+
+void InstallFreedUseHandler(int a_exitCode)
+{
+    // Called by each new world, on one thread (worlds are not made concurrently).
+    static bool installed = false;
+    g_exitCode = a_exitCode;
+    if (!installed) {
+        installed = true;
+        ::AddVectoredExceptionHandler(1, &OnFault);
+    }
+}
+
+}  // namespace hostgame::detail

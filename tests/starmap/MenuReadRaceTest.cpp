@@ -1,0 +1,391 @@
+// Reads of the held star map menu on other threads while the interface thread closes or replaces
+// it, against a small game that frees a menu once its closing event has been delivered. Needs no
+// operating system: it runs natively (sanitizers, ThreadSanitizer) and under Wine.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "starmap/MenuTracking.h"
+#include "starmap/MovieVariable.h"
+
+namespace readout_test {
+namespace {
+
+using RE::Scaleform::GFx::Value;
+
+constexpr const char* kStarMap = "GalaxyStarMapMenu";
+constexpr const char* kPath = "root1.Menu_mc.Test_mc.text_tf.text";
+constexpr const char* kFreedText = "freed";
+
+// Long enough for anything that must happen; what must not happen is given this long to show.
+constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kWindow = std::chrono::milliseconds(200);
+
+// A flag one thread raises and others wait for.
+class Signal {
+public:
+    void Raise()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            raised_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool WaitFor(std::chrono::milliseconds a_time)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, a_time, [this] { return raised_; });
+    }
+    bool Wait() { return WaitFor(kPatience); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool raised_ = false;
+};
+
+// One showing of the star map as the game makes it: the menu, its movie, its root, and the text
+// its fuel field holds. Free() is what the game does after the closing event was delivered: the
+// objects are kept (so a late use is counted instead of reading whatever lies there) but every
+// way into them afterwards counts a use after free, and the text reads as "freed".
+class Showing final : public RE::IMenu {
+public:
+    explicit Showing(std::string a_text) : text_(std::move(a_text)), node_{text_.c_str()}
+    {
+        movie_.asMovieRoot = &root_;
+        uiMovie = &movie_;
+        root_.showing = this;
+        owner_.showing = this;
+    }
+
+    void* ScalarDeletingDestructor(std::uint32_t) override { return this; }
+    const char* GetMenuName() const override
+    {
+        CountUseAfterFree();
+        return kStarMap;
+    }
+
+    void Free()
+    {
+        freed_.store(true);
+        node_.data = kFreedText;
+        movie_.asMovieRoot = nullptr;
+    }
+
+    // Called inside the root's GetVariable, on the reading thread, before it fills the value.
+    std::function<void()> insideGetVariable;
+
+    [[nodiscard]] int UsesAfterFree() const { return usesAfterFree_.load(); }
+    [[nodiscard]] int ValuesOut() const { return valuesOut_.load(); }
+
+private:
+    void CountUseAfterFree() const
+    {
+        if (freed_.load()) {
+            usesAfterFree_.fetch_add(1);
+        }
+    }
+
+    struct Root final : RE::Scaleform::GFx::ASMovieRootBase {
+        Showing* showing = nullptr;
+        void* ScalarDeletingDestructor(std::uint32_t) override { return this; }
+        bool GetVariable(Value* a_value, const char*) const override
+        {
+            showing->CountUseAfterFree();
+            if (showing->insideGetVariable) {
+                showing->insideGetVariable();
+            }
+            showing->CountUseAfterFree();
+            showing->valuesOut_.fetch_add(1);
+            a_value->objectInterface = &showing->owner_;
+            a_value->type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
+            a_value->payload.node = &showing->node_;
+            return true;
+        }
+    };
+    struct Owner final : RE::Scaleform::GFx::ObjectInterface {
+        Showing* showing = nullptr;
+        void ReleaseValue(Value&) noexcept override
+        {
+            showing->CountUseAfterFree();
+            showing->valuesOut_.fetch_sub(1);
+        }
+    };
+
+    std::string text_;
+    Value::StringNode node_;
+    RE::Scaleform::GFx::Movie movie_;
+    Root root_;
+    Owner owner_;
+    std::atomic<bool> freed_{false};
+    mutable std::atomic<int> usesAfterFree_{0};
+    std::atomic<int> valuesOut_{0};
+};
+
+// The game's side of the interface thread: report a menu, and close the star map then free its
+// object once the closing event's delivery has returned.
+void Report(Showing& a_showing)
+{
+    kestrova::HandleOnMenuInterfaceEvent(&a_showing);
+}
+
+void CloseAndFree(Showing& a_showing)
+{
+    RE::MenuOpenCloseEvent closing;
+    closing.menuName.data = kStarMap;
+    closing.opening = false;
+    kestrova::KestrovaMenuOpenCloseEventClass::GetSingleton()->ProcessEvent(closing, nullptr);
+    a_showing.Free();
+}
+
+std::string Read()
+{
+    return kestrova::GetAS3VariableAsString(kStarMap, kPath);
+}
+
+class MenuReadRaceTest : public ReadoutTest {
+protected:
+    void SetUp() override
+    {
+        ReadoutTest::SetUp();
+        kestrova::SetMenuOpenCloseSinkRegistered(true);
+        kestrova::ReplaceStarMapMenu(nullptr);
+    }
+    void TearDown() override
+    {
+        kestrova::ReplaceStarMapMenu(nullptr);
+        ReadoutTest::TearDown();
+    }
+};
+
+// While a read is inside the movie, the interface thread lets go of its menu (closing it, or
+// reporting a new one) and the game frees it once that returns. The writer must not return
+// before the read is done; the read gets the freed menu's text and touches nothing freed.
+TEST_F(MenuReadRaceTest, TheMenuIsLetGoOfOnlyAfterTheReadInFlight)
+{
+    struct Case {
+        const char* label;
+        std::function<void(Showing&, Showing&)> letGo;  // held, replacement
+    };
+    const Case cases[] = {
+        {"closing event", [](Showing& a_held, Showing&) { CloseAndFree(a_held); }},
+        {"a new report", [](Showing& a_held, Showing& a_next) {
+             Report(a_next);
+             a_held.Free();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto held = std::make_unique<Showing>("75");
+        auto next = std::make_unique<Showing>("30");
+        Report(*held);
+
+        Signal readerInside;
+        Signal readerMayGoOn;
+        held->insideGetVariable = [&] {
+            readerInside.Raise();
+            readerMayGoOn.Wait();
+        };
+        std::string text;
+        std::thread reader([&] { text = Read(); });
+        ASSERT_TRUE(readerInside.Wait());
+
+        Signal writerReturned;
+        std::thread writer([&] {
+            c.letGo(*held, *next);
+            writerReturned.Raise();
+        });
+        const bool returnedDuringTheRead = writerReturned.WaitFor(kWindow);
+        readerMayGoOn.Raise();
+        reader.join();
+        writer.join();
+
+        EXPECT_FALSE(returnedDuringTheRead);
+        EXPECT_EQ(text, "75");
+        EXPECT_EQ(held->UsesAfterFree(), 0);
+        EXPECT_EQ(held->ValuesOut(), 0);
+        kestrova::ReplaceStarMapMenu(nullptr);
+    }
+}
+
+// Two reads are inside the same movie at once: readers never wait for one another.
+TEST_F(MenuReadRaceTest, ReadsDoNotWaitForEachOther)
+{
+    Showing showing("12.5 LY");
+    Report(showing);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    std::atomic<int> metTheOther{0};
+    showing.insideGetVariable = [&] {
+        std::unique_lock lock(mutex);
+        ++inside;
+        changed.notify_all();
+        if (changed.wait_for(lock, kPatience, [&] { return inside >= 2; })) {
+            metTheOther.fetch_add(1);
+        }
+    };
+    std::string first;
+    std::string second;
+    std::thread a([&] { first = Read(); });
+    std::thread b([&] { second = Read(); });
+    a.join();
+    b.join();
+
+    EXPECT_EQ(metTheOther.load(), 2);
+    EXPECT_EQ(first, "12.5 LY");
+    EXPECT_EQ(second, "12.5 LY");
+}
+
+// Script threads read without pause, each read staying inside the movie until the next one has
+// come in, so that some read is always in flight (what starves a writer behind a lock that lets
+// readers in while others read). The closing event on the interface thread still gets through:
+// it waits only for the reads already in flight.
+TEST_F(MenuReadRaceTest, AStreamOfReadsDoesNotHoldTheClose)
+{
+    Showing showing("75");
+    Report(showing);
+    std::atomic<int> entered{0};
+    showing.insideGetVariable = [&] {
+        const int me = entered.fetch_add(1) + 1;
+        const auto giveUp = std::chrono::steady_clock::now() + kWindow;
+        while (entered.load() == me && kestrova::GalaxyStarMapMenuPtr.load() != nullptr &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+    };
+
+    constexpr int kReaders = 4;
+    constexpr int kMostReadsEach = 2000;  // menu reads: far beyond what the close may take
+    std::atomic<bool> closed{false};
+    std::atomic<int> readersStarted{0};
+    std::atomic<int> readersOutOfReads{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&] {
+            readersStarted.fetch_add(1);
+            // Only reads of the menu count: after the close, reads are empty and cost nothing.
+            int menuReads = 0;
+            while (menuReads < kMostReadsEach && !closed.load()) {
+                if (!Read().empty()) {
+                    ++menuReads;
+                }
+            }
+            if (menuReads == kMostReadsEach) {
+                readersOutOfReads.fetch_add(1);
+            }
+        });
+    }
+    while (readersStarted.load() < kReaders || entered.load() < 100) {
+        std::this_thread::yield();
+    }
+    CloseAndFree(showing);
+    const int outOfReadsWhenClosed = readersOutOfReads.load();
+    closed.store(true);
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+
+    // Had the close waited for the stream to end, the readers would have run out of reads first.
+    EXPECT_EQ(outOfReadsWhenClosed, 0);
+    EXPECT_EQ(showing.UsesAfterFree(), 0);
+    EXPECT_EQ(showing.ValuesOut(), 0);
+}
+
+// Many showings, each freed after its close, while script threads read all the time: no read
+// touches a freed menu, and every read gives a showing's text or, between showings, nothing.
+TEST_F(MenuReadRaceTest, ShowingsComeAndGoWhileScriptThreadsRead)
+{
+    constexpr int kShowings = 400;
+    std::vector<std::unique_ptr<Showing>> showings;
+    for (int i = 0; i < kShowings; ++i) {
+        showings.push_back(std::make_unique<Showing>(i % 2 == 0 ? "75" : "30"));
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrongTexts{0};
+    std::atomic<int> reads{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const std::string text = Read();
+                if (!text.empty() && text != "75" && text != "30") {
+                    wrongTexts.fetch_add(1);
+                }
+                reads.fetch_add(1);
+            }
+        });
+    }
+    for (const auto& showing : showings) {
+        Report(*showing);
+        // Let some reads reach this showing before it closes.
+        const int before = reads.load();
+        while (reads.load() < before + 3) {
+            std::this_thread::yield();
+        }
+        CloseAndFree(*showing);
+    }
+    done.store(true);
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+
+    EXPECT_EQ(wrongTexts.load(), 0);
+    for (const auto& showing : showings) {
+        EXPECT_EQ(showing->UsesAfterFree(), 0);
+        EXPECT_EQ(showing->ValuesOut(), 0);
+    }
+}
+
+// Without the menu open/close sink nothing would let go of a held menu before the game frees
+// it: the menu callback holds none, says so, and readings are empty as with the star map closed.
+TEST_F(MenuReadRaceTest, NoMenuIsHeldWhileTheCloseSinkIsNotRegistered)
+{
+    Showing showing("75");
+    kestrova::SetMenuOpenCloseSinkRegistered(false);
+    log_.Clear();
+    Report(showing);
+    const std::string text = Read();
+    kestrova::SetMenuOpenCloseSinkRegistered(true);
+
+    EXPECT_EQ(kestrova::GalaxyStarMapMenuPtr.load(), nullptr);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(log_.Lines(),
+              (std::vector<LogLine>{
+                  Error("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, GalaxyStarMapMenu not held."),
+                  Error("GetAS3VariableAsString   -->   theMenu is nullptr.")}));
+}
+
+// An exception inside the menu callback (here from a menu of this program's own runtime; the
+// game's faults are structured exceptions that no C++ handler sees) stops at the callback's
+// guard with the one message, and nothing is held.
+TEST_F(MenuReadRaceTest, AnExceptionInTheMenuCallbackStopsThereAndHoldsNothing)
+{
+    struct ThrowingMenu final : RE::IMenu {
+        void* ScalarDeletingDestructor(std::uint32_t) override { return this; }
+        const char* GetMenuName() const override { throw std::runtime_error("no name"); }
+    } menu;
+    log_.Clear();
+    kestrova::HandleOnMenuInterfaceEvent(&menu);
+    EXPECT_EQ(kestrova::GalaxyStarMapMenuPtr.load(), nullptr);
+    EXPECT_EQ(log_.Lines(),
+              std::vector<LogLine>{Error("HandleOnMenuInterfaceEvent: error: stopped by an exception: no name")});
+}
+
+}  // namespace
+}  // namespace readout_test
