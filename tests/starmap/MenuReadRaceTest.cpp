@@ -253,55 +253,52 @@ TEST_F(MenuReadRaceTest, ReadsDoNotWaitForEachOther)
 
 // Script threads read without pause, each read staying inside the movie until the next one has
 // come in, so that some read is always in flight (what starves a writer behind a lock that lets
-// readers in while others read). The closing event on the interface thread still gets through:
-// it waits only for the reads already in flight.
+// readers in while others read). The stream goes on until the close has returned, however long
+// that takes: the closing event on the interface thread must still get through, since it waits
+// only for the reads already in flight. A close held by the stream would never return; the test
+// then ends the stream after its patience runs out and fails.
 TEST_F(MenuReadRaceTest, AStreamOfReadsDoesNotHoldTheClose)
 {
     Showing showing("75");
     Report(showing);
     std::atomic<int> entered{0};
+    std::atomic<bool> streaming{true};
     showing.insideGetVariable = [&] {
         const int me = entered.fetch_add(1) + 1;
         const auto giveUp = std::chrono::steady_clock::now() + kWindow;
-        while (entered.load() == me && kestrova::GalaxyStarMapMenuPtr.load() != nullptr &&
+        while (entered.load() == me && kestrova::GalaxyStarMapMenuPtr.load() != nullptr && streaming.load() &&
                std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::yield();
         }
     };
 
     constexpr int kReaders = 4;
-    constexpr int kMostReadsEach = 2000;  // menu reads: far beyond what the close may take
-    std::atomic<bool> closed{false};
     std::atomic<int> readersStarted{0};
-    std::atomic<int> readersOutOfReads{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < kReaders; ++i) {
         readers.emplace_back([&] {
             readersStarted.fetch_add(1);
-            // Only reads of the menu count: after the close, reads are empty and cost nothing.
-            int menuReads = 0;
-            while (menuReads < kMostReadsEach && !closed.load()) {
-                if (!Read().empty()) {
-                    ++menuReads;
-                }
-            }
-            if (menuReads == kMostReadsEach) {
-                readersOutOfReads.fetch_add(1);
+            while (streaming.load()) {
+                Read();
             }
         });
     }
     while (readersStarted.load() < kReaders || entered.load() < 100) {
         std::this_thread::yield();
     }
-    CloseAndFree(showing);
-    const int outOfReadsWhenClosed = readersOutOfReads.load();
-    closed.store(true);
+    Signal closeReturned;
+    std::thread interfaceThread([&] {
+        CloseAndFree(showing);
+        closeReturned.Raise();
+    });
+    const bool closedDuringTheStream = closeReturned.Wait();
+    streaming.store(false);
+    interfaceThread.join();
     for (std::thread& reader : readers) {
         reader.join();
     }
 
-    // Had the close waited for the stream to end, the readers would have run out of reads first.
-    EXPECT_EQ(outOfReadsWhenClosed, 0);
+    EXPECT_TRUE(closedDuringTheStream) << "the close waited for the stream of reads to end";
     EXPECT_EQ(showing.UsesAfterFree(), 0);
     EXPECT_EQ(showing.ValuesOut(), 0);
 }
