@@ -38,14 +38,23 @@ TEST(OneTimeInitialisationTest, AStaticIsInitialisedOnceAmongThreadsAndThreadLoc
     std::vector<int> values;
     std::set<const int*> counters;
     std::vector<std::thread> threads;
+    // Every thread stays until all have taken their counter's address: a thread that ended could
+    // hand its thread-local storage on to one started after it, and two counters would share one.
+    std::atomic<int> recorded{0};
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
             const int value = KeptValue();
             ++threadOwnCounter;
-            const std::lock_guard lock(mutex);
-            values.push_back(value);
-            EXPECT_EQ(threadOwnCounter, 1);
-            counters.insert(&threadOwnCounter);
+            {
+                const std::lock_guard lock(mutex);
+                values.push_back(value);
+                EXPECT_EQ(threadOwnCounter, 1);
+                counters.insert(&threadOwnCounter);
+            }
+            recorded.fetch_add(1);
+            while (recorded.load() < 8) {
+                std::this_thread::yield();
+            }
         });
     }
     for (std::thread& thread : threads) {
