@@ -9,6 +9,8 @@
 # Needs the native build (cmake --preset native && cmake --build --preset native); another build
 # folder can be named with KESTROVA_NATIVE_BUILD. With KESTROVA_FUZZ_RESULTS naming a file, one
 # line "passed TARGET" or "failed TARGET" per target is added to it (the test command's verdict).
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}

@@ -4,6 +4,8 @@
 # AddressSanitizer and UBSan and its bounded fuzz runs, and the ThreadSanitizer build. Works on a fresh Debian machine. Every stage runs, also
 # after another one failed; the last line says passed or failed, how many of each kind, and the
 # failing names, and the command fails when anything failed.
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"

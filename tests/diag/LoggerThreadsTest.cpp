@@ -62,7 +62,7 @@ TEST(LoggerThreads, EveryEntryFromEveryThreadArrivesWholeInBothSinks)
     const kestrova::testing::ScratchFolder folder;
     const auto path = folder.path() / "threads.log";
     const auto previous = spdlog::default_logger();
-    diag::detail::InstallLogger({std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.native(), true), {}},
+    diag::detail::InstallLogger({std::make_shared<spdlog::sinks::basic_file_sink_mt>(spdlog::filename_t(path.native()), true), {}},
                                 RecordingDebugger());
 
     std::vector<std::thread> threads;
