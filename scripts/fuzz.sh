@@ -7,7 +7,10 @@
 #   bash scripts/fuzz.sh 600     # the long run
 #
 # Needs the native build (cmake --preset native && cmake --build --preset native); another build
-# folder can be named with KESTROVA_NATIVE_BUILD.
+# folder can be named with KESTROVA_NATIVE_BUILD. With KESTROVA_FUZZ_RESULTS naming a file, one
+# line "passed TARGET" or "failed TARGET" per target is added to it (the test command's verdict).
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
@@ -69,11 +72,16 @@ for target in "${targets[@]}"; do
   findings=$(find "$dir/findings" -type f | wc -l)
   printf '%-18s %s\n' "$target" "${stats:-no stats}"
   printf '%-18s executions %s, corpus %s files, findings %s, exit %s\n' "" "${executed:-?}" "$corpus" "$findings" "$status"
+  verdict=passed
   if [ "$status" != 0 ] || [ "$findings" != 0 ]; then
     failed=1
+    verdict=failed
     echo "fuzz: $target FAILED; its log is $dir/log, the inputs are in $dir/findings:" >&2
     ls "$dir/findings" >&2
     grep -E 'ERROR|fuzz check failed|SUMMARY|runtime error' "$dir/log" | head -n 20 >&2
+  fi
+  if [ -n "${KESTROVA_FUZZ_RESULTS:-}" ]; then
+    echo "$verdict fuzz_$target" >>"$KESTROVA_FUZZ_RESULTS"
   fi
 done
 exit $failed

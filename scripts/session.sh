@@ -1,12 +1,20 @@
 #!/bin/bash
 # The main job: sets up a fresh machine, builds everything, and runs the star map session
 # (examples/star-map-session.txt) in the stand-in host Starfield.exe with the real Kestrova.dll,
-# in a game folder under build/. Prints the Papyrus calls the receiver script gets and the path of
-# the plug-in's log file.
+# in a game folder under build/ (nothing is written outside build/). Prints the Papyrus calls the
+# receiver script gets and the path of the plug-in's log file.
+#
+#   bash scripts/session.sh
+#   KESTROVA_SKIP_BUILD=1 bash scripts/session.sh   # with the programs already in build/bin
+#
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-bash scripts/build.sh
+if [ "${KESTROVA_SKIP_BUILD:-0}" != 1 ]; then
+  bash scripts/build.sh
+fi
 
 source scripts/wine-prefix.sh
 start_wineserver
@@ -28,12 +36,19 @@ echo
 echo "== Papyrus calls the receiver script gets (and the console's own lines)"
 status=0
 (cd "$game" && "$repo/scripts/wine-run" "$repo/build/bin/Starfield.exe" \
-   --receiver KestrovaReceiverScript.psc star-map-session.txt) >"$game/host-output.txt" || status=$?
-grep -E '^(papyrus|console|leaks):' "$game/host-output.txt" || true
+   --receiver KestrovaReceiverScript.psc star-map-session.txt) >"$game/host-output.txt" 2>&1 || status=$?
+grep -E '^(sfse|papyrus|console|leaks|game|host):|error:' "$game/host-output.txt" || true
 
 log=$(find "$WINEPREFIX/drive_c/users" -path '*/Documents/My Games/Starfield/SFSE/Logs/*' \
         -name 'Kestrova - SFSE Plugin by Kestrova Project.log' 2>/dev/null | head -n 1)
 echo
-echo "== Full host output: $game/host-output.txt"
-echo "== Plug-in log file: ${log:-(not written)}"
+echo "== Full host output: \"$game/host-output.txt\""
+if [ -n "$log" ]; then
+  echo "== Plug-in log file: \"$log\""
+else
+  echo "== Plug-in log file: (not written)"
+fi
+if [ "$status" != 0 ]; then
+  echo "== The host ended with exit code $status"
+fi
 exit $status

@@ -1,5 +1,7 @@
 #!/bin/bash
 # Installs what the build and the test bed need, with apt-get, and nothing that is already there.
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth
           libspdlog-dev libfmt-dev googletest clang lld libclang-rt-14-dev zip python3)

@@ -59,29 +59,6 @@ LogFile OpenLogFile(const std::filesystem::path& a_folder, std::string_view a_fi
     return {nullptr, "failed to open the log file"};
 }
 
-void InstallLogger(LogFile a_file, DebuggerOutput a_debugger) noexcept
-{
-    try {
-        std::vector<spdlog::sink_ptr> sinks;
-        if (a_file.sink) {
-            sinks.push_back(std::move(a_file.sink));
-        }
-        sinks.push_back(std::make_shared<DebuggerSink>(a_debugger));
-
-        auto logger = std::make_shared<spdlog::logger>("Global", sinks.begin(), sinks.end());
-        logger->set_level(spdlog::level::info);
-        logger->flush_on(spdlog::level::info);
-        spdlog::set_default_logger(std::move(logger));
-        spdlog::set_formatter(MakeLineFormatter());
-    } catch (...) {
-        // Only memory can run out here; spdlog's built-in logger stays the default.
-        return;
-    }
-    if (!a_file.failure.empty()) {
-        diag::error("SetUpLog: {}; the log goes to the debugger output only", a_file.failure);
-    }
-}
-
 std::optional<std::filesystem::path> LogDirectory(const KnownFolderQuery& a_query)
 {
     wchar_t* documents = nullptr;

@@ -56,4 +56,9 @@ bool WriteIniString(std::string_view a_name, std::string_view a_section, std::st
                                   a_folder);
 }
 
+void ReloadSettings()
+{
+    detail::ReloadSettings(detail::WindowsProfileSystem());
+}
+
 }  // namespace kestrova

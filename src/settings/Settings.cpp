@@ -1,4 +1,5 @@
-// The settings record and its reload.
+// The settings record and its reload. No operating system here: the file is read through the
+// profile functions' table (ProfileSystem.h), the Windows one in IniProfileWindows.cpp.
 
 #include <array>
 #include <iterator>
@@ -7,6 +8,7 @@
 
 #include "diag/Log.h"
 #include "settings/Settings.h"
+#include "settings/detail/ProfileSystem.h"
 
 namespace kestrova {
 
@@ -37,15 +39,16 @@ struct LoadedSettings {
     std::array<bool, kSwitchCount> switches{};
 };
 
-LoadedSettings ReadSettingsFile()
+LoadedSettings ReadSettingsFile(const detail::ProfileSystem& a_system)
 {
     LoadedSettings loaded;
-    loaded.scriptName = ReadIniString(kPluginName, kPapyrusSection, kScriptNameKey, "");
+    loaded.scriptName = detail::ReadIniString(a_system, kPluginName, kPapyrusSection, kScriptNameKey, "");
     if (loaded.scriptName.empty()) {
         loaded.scriptName = kDefaultScriptName;
     }
     for (std::size_t i = 0; i < kSwitchCount; ++i) {
-        const std::string text = ReadIniString(kPluginName, kEventsSection, kSwitchSettings[i].key, "");
+        const std::string text =
+            detail::ReadIniString(a_system, kPluginName, kEventsSection, kSwitchSettings[i].key, "");
         // A missing key or an empty value reads as the empty text: the switch's default.
         loaded.switches[i] = text.empty() ? kSwitchSettings[i].defaultValue : IniStringToBool(text);
     }
@@ -57,11 +60,11 @@ std::mutex reloadMutex;
 
 }  // namespace
 
-void ReloadSettings()
+void detail::ReloadSettings(const ProfileSystem& a_system)
 {
     // The file is read first, outside every lock, so a reader on a star map event never waits
     // on the disk; then each field is replaced.
-    LoadedSettings loaded = ReadSettingsFile();
+    LoadedSettings loaded = ReadSettingsFile(a_system);
 
     const std::lock_guard lock(reloadMutex);
     PluginSettings.sScriptName.Set(loaded.scriptName);

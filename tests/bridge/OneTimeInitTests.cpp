@@ -38,14 +38,23 @@ TEST(OneTimeInitialisationTest, AStaticIsInitialisedOnceAmongThreadsAndThreadLoc
     std::vector<int> values;
     std::set<const int*> counters;
     std::vector<std::thread> threads;
+    // Every thread stays until all have looked: a thread that ended could hand its thread-local
+    // storage, at the same address, to one started after it.
+    std::atomic<int> looked{0};
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
             const int value = KeptValue();
             ++threadOwnCounter;
-            const std::lock_guard lock(mutex);
-            values.push_back(value);
-            EXPECT_EQ(threadOwnCounter, 1);
-            counters.insert(&threadOwnCounter);
+            {
+                const std::lock_guard lock(mutex);
+                values.push_back(value);
+                EXPECT_EQ(threadOwnCounter, 1);
+                counters.insert(&threadOwnCounter);
+            }
+            looked.fetch_add(1);
+            while (looked.load() < 8) {
+                std::this_thread::yield();
+            }
         });
     }
     for (std::thread& thread : threads) {

@@ -345,8 +345,9 @@ class FatalAddressLibrary(unittest.TestCase):
     checks the box (shown on a desktop of its own and closed with OK by FatalBoxCloser), the exit
     code 1, the report as the log's last entry, and the player's Kestrova.ini left byte for byte."""
 
-    # The box: the shortened path of the reader's source file, the line, then the message.
-    BOX_PREFIX = re.compile(r"(?:[^\n\\]*/)?game/REL/IDDatabase\.cpp\(\d+\): ")
+    # The box: the reader's source file as the project names it, wherever the checkout lay when
+    # the DLL was built, the line, then the message.
+    BOX_PREFIX = re.compile(r"game/REL/IDDatabase\.cpp\(\d+\): ")
     CASES = [
         # name, host options, the file's name in Data\SFSE\Plugins and bytes (None: no file), the
         # message given the file's Windows path and the platform's name

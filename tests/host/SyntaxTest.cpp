@@ -229,3 +229,40 @@ TEST(HostTables, EveryCommandAndOptionIsReadByItsOwnRow)
 }
 
 }  // namespace
+
+namespace {
+
+// A misspelt command or option is answered with the nearest one; a word near none gets no guess.
+TEST(HostTables, UnknownNamesGetTheNearestKnownOne)
+{
+    struct Case {
+        std::string_view line;
+        std::string_view error;
+    };
+    for (const Case& c : {Case{"lod", "unknown command \"lod\"; did you mean load?"},
+                          Case{"Boot", "unknown command \"Boot\"; did you mean boot?"},
+                          Case{"evnet StarMapMenu_OnCancel", "unknown command \"evnet\"; did you mean event?"},
+                          Case{"repeat 2 laeks", "repeat: unknown command \"laeks\"; did you mean leaks?"},
+                          Case{"bogus here", "unknown command \"bogus\""}}) {
+        EXPECT_EQ(hostapp::ParseScenarioLine(c.line).error, c.error);
+    }
+    EXPECT_EQ(hostapp::ParseHostOptions({"--recevier", "x.psc"}).error,
+              "unknown option --recevier; did you mean --receiver?");
+    EXPECT_EQ(hostapp::ParseHostOptions({"--bogus"}).error, "unknown option --bogus");
+}
+
+TEST(HostTables, HelpAddsTheEventNamesToTheUsage)
+{
+    constexpr std::string_view kEvents[] = {"StarMapMenu_OnCancel", "SaveLoadEvent"};
+    const std::string help = hostapp::HelpText(kEvents);
+    EXPECT_EQ(help.rfind(hostapp::UsageText(), 0), 0u);
+    EXPECT_EQ(help.substr(hostapp::UsageText().size()),
+              "events (for event NAME):\n  StarMapMenu_OnCancel SaveLoadEvent\n");
+    for (const std::string_view command : {"help", "quit"}) {
+        const auto parsed = hostapp::ParseScenarioLine(command);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_FALSE(hostapp::ParseScenarioLine(std::string(command) + " now").command);
+    }
+}
+
+}  // namespace

@@ -94,6 +94,21 @@ def usage_matches_readme(out, err):
     return problems
 
 
+def help_lists_everything(out, err):
+    """help prints the usage text with every command, option and event name, once (not inside repeat)."""
+    text = "\n".join(out)
+    problems = [] if text.count("usage: Starfield.exe") == 1 else ["help printed the usage text not exactly once"]
+    names = [f"  {name}" for name in ("load", "boot", "event NAME", "help", "quit", "--strict", "--receiver FILE.psc")]
+    names += [name for name in SOURCES if name != "MenuOpenCloseEvent"]
+    problems += [f"help lacks {name!r}" for name in names if name not in text]
+    return problems
+
+
+def complains_twice_of_loading_again(out, err):
+    count = err.count("sfse: the plug-ins are already loaded")
+    return [] if count == 2 else [f"{count} complaints of loading again, expected 2"]
+
+
 CASES = {
     "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
         args=["--help"], check=usage_matches_readme),
@@ -102,6 +117,17 @@ CASES = {
     "plugin_option_loads_only_that_plugin": dict(
         args=["--plugin", r"Data\SFSE\Plugins\TestPlugin.dll"], scenario="load\n",
         stdout=LOAD + [P + "listener: registered"], stderr=[LOADED], no_stderr=["skipped"]),
+    "plugin_option_with_a_missing_file_fails_with_its_exit_code": dict(
+        args=["--plugin", "Nope.dll"], scenario="boot\nleaks\n", stdout=[],
+        stderr=[r"re:^sfse: skipped Nope\.dll: cannot open Z:\\\S+\\Nope\.dll: \w.*$",
+                r"re:^s\.txt:1: error: --plugin Nope\.dll: cannot open \S+: \w.*$"], no_stderr=["Unknown error"], exit=6),
+    "plugin_option_with_a_file_that_is_not_a_dll_fails_with_its_exit_code": dict(
+        files={"Notes.dll": "not a DLL\n"}, args=["--plugin", "Notes.dll"], scenario="load\nleaks\n", stdout=[],
+        stderr=[r"re:^s\.txt:1: error: --plugin Notes\.dll: it cannot be loaded as a DLL: \w.*Notes\.dll.*$"],
+        no_stderr=["Unknown error", "%1"], exit=6),
+    "plugin_option_with_a_folder_fails_with_its_exit_code": dict(
+        args=["--plugin", r"Data\SFSE"], scenario="load\n", stdout=[],
+        stderr=["is a folder, not a DLL"], exit=6),
     "boot_without_plugins_says_none_was_found": dict(
         plugins=None, scenario="boot\n", stdout=[],
         stderr=[r"re:^sfse: no plug-in found: the plug-in folder \S+\\Data\\SFSE\\Plugins holds no \.dll file\r?$"],
@@ -225,7 +251,57 @@ CASES = {
         stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
         stderr=["s.txt:2: error: var: bool takes true or false, not \"maybe\""], exit=2),
     "unknown_event_is_a_malformed_argument": dict(
-        scenario="event OnCancel\n", stdout=[], stderr=["s.txt:1: error: event: unknown event \"OnCancel\""], exit=2),
+        scenario="event OnCancel\n", stdout=[],
+        stderr=["s.txt:1: error: event: unknown event \"OnCancel\"; did you mean StarMapMenu_OnCancel?"], exit=2),
+    "unknown_command_and_option_get_the_nearest_name": dict(
+        scenario="leaks\nlod\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["s.txt:2: error: unknown command \"lod\"; did you mean load?"], exit=2),
+    "unknown_option_gets_the_nearest_name": dict(
+        args=["--recevier", "x.psc"], scenario="", stdout=[],
+        stderr=["host: error: unknown option --recevier; did you mean --receiver?"], exit=2),
+    "help_lists_the_commands_the_event_names_and_the_options": dict(
+        scenario="help\nrepeat 2 help\n", check=help_lists_everything),
+    "quit_ends_a_scenario_file": dict(
+        scenario="leaks\nquit\nbogus\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
+    "quit_ends_piped_input": dict(
+        args=["-"], stdin="leaks\nrepeat 2 quit\nleaks\n",
+        stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
+    "ctrl_d_and_ctrl_z_end_the_input": dict(
+        stdin="leaks\n\x04\nleaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
+    "ctrl_z_ends_the_input": dict(
+        stdin="leaks\r\n\x1a\r\nleaks\r\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
+    "the_null_device_is_read_as_a_scenario_without_a_prompt": dict(stdin_null=True, stdout=[]),
+    "a_byte_order_mark_before_the_first_command_is_skipped": dict(
+        scenario="\ufeffleaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
+    "an_unreadable_scenario_is_named_with_the_reason": dict(
+        args=["Missing.txt"], stdout=[], stderr=[r"re:^host: error: cannot read the scenario Missing\.txt: \w.*$"],
+        no_stderr=["Unknown error"], exit=2),
+    "repeat_of_a_second_load_complains_once": dict(
+        scenario="load\nrepeat 3 load\nload\n", check=complains_twice_of_loading_again),
+    "a_second_load_outside_repeat_complains_each_time": dict(
+        scenario="load\nload\nload\n", check=complains_twice_of_loading_again),
+    "address_library_line_names_where_it_was_written": dict(
+        scenario="leaks\n",
+        stderr=[r"re:^host: wrote the address library Z:\\\S+\\Data\\SFSE\\Plugins\\versionlib-1-9-71-0\.bin\r?$"]),
+    "variable_and_menu_typos_are_named_with_the_nearest_name": dict(
+        scenario="boot\nshow GalaxyStarMapMenu\n"
+                 "var GalaxyStarMapMenu root1.fuel.txt string 5\n"
+                 "console TestPluginProbe var:root1.fuel.text\n"
+                 "unset GalaxyStarMapMenu root1.fuel.tex\n"
+                 "repeat 3 console TestPluginProbe var:root1.fuel.text\n"
+                 "show GalaxyStarMapMenus\n",
+        stdout_tail=["> TestPluginProbe var:root1.fuel.text", P + "var root1.fuel.text: not found",
+                     r"re:repeat: 3 runs in .*",
+                     P + "menu callback: GalaxyStarMapMenus (movie yes, root yes)",
+                     P + "menu sink 1: GalaxyStarMapMenus opening (open 1)",
+                     P + "menu sink 2: GalaxyStarMapMenus opening (open 1)"],
+        stderr=["game: GalaxyStarMapMenu has no variable root1.fuel.text (a plug-in read it); "
+                "did you mean root1.fuel.txt?",
+                "s.txt:5: note: unset: GalaxyStarMapMenu has no variable root1.fuel.tex; did you mean root1.fuel.txt?",
+                "s.txt:7: note: show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?"],
+        # Once for the read on its own, once for the three inside repeat.
+        check=lambda out, err: [] if err.count("has no variable root1.fuel.text") == 2 else
+        ["the reads inside repeat were not reported exactly once"]),
     "unknown_option_is_refused": dict(
         args=["--bogus"], scenario="", stdout=[], stderr=["host: error: unknown option --bogus"], exit=2),
     "receiver_script_checks_every_cgf_call": dict(
@@ -238,13 +314,36 @@ CASES = {
                 "papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000",
                 "> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000",
                 "papyrus: KestrovaReceiverScript.OnCancel 1.000000",
-                "papyrus: error: KestrovaReceiverScript.OnCancel takes 2 arguments, the call passes 1",
+                "papyrus: error: s.txt:2: KestrovaReceiverScript.OnCancel takes 2 arguments, the call passes 1",
                 "> CGF \"KestrovaReceiverScript.OnLocal\" 1.000000",
                 "papyrus: KestrovaReceiverScript.OnLocal 1.000000",
-                "re:papyrus: error: KestrovaReceiverScript.OnLocal is not declared Global .*",
+                "re:papyrus: error: s\\.txt:3: KestrovaReceiverScript\\.OnLocal is not declared Global .*",
                 "> CGF \"KestrovaReceiverScript.OnMissing\" 1",
                 "papyrus: KestrovaReceiverScript.OnMissing 1",
-                "papyrus: error: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
+                "papyrus: error: s.txt:4: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
+    "receiver_errors_suggest_the_function_meant_and_strict_fails_the_run": dict(
+        args=["--receiver", "Receiver.psc", "--strict"], files={"Receiver.psc": RECEIVER},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
+                 "repeat 3 console CGF \"KestrovaReceiverScript.OnCancel\" 1\n"
+                 "console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
+        stdout=["> CGF \"KestrovaReceiverScript.OnCancle\" 1 2", "papyrus: KestrovaReceiverScript.OnCancle 1 2",
+                "papyrus: error: s.txt:1: KestrovaReceiverScript.OnCancle is not declared in the receiver script; "
+                "did you mean OnCancel?",
+                r"re:repeat: 3 runs in .*",
+                "> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
+        # The quiet calls inside repeat count too.
+        stderr=["host: error: --strict: 4 calls do not fit the receiver script"], exit=5),
+    "strict_with_every_call_fitting_ends_with_0": dict(
+        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": RECEIVER},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
+        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
+        no_stderr=["--strict"]),
+    "strict_without_receiver_is_refused": dict(
+        args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
+    "unreadable_receiver_script_is_named_with_the_reason": dict(
+        args=["--receiver", "Missing.psc"], scenario="leaks\n", stdout=[],
+        stderr=[r"re:^host: error: cannot read the receiver script Missing\.psc: \w.*$"], no_stderr=["Unknown error"],
+        exit=1),
     "receiver_script_with_a_byte_order_mark_and_crlf_is_read": dict(
         args=["--receiver", "Receiver.psc"], files={"Receiver.psc": b"\xef\xbb\xbf" + RECEIVER.replace("\n", "\r\n").encode()},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n",
@@ -333,13 +432,32 @@ CASES = {
         cases=[("console TestPluginProbe var:s", "its menu object"),
                ("on script2 console TestPluginProbe var:s", "its menu object"),
                ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
+    "copy_replaces_a_file_whole_and_refuses_what_it_cannot_copy": dict(
+        files={"a.ini": "[Papyrus]\r\nsScriptName=A\r\n"},
+        scenario="copy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\ncopy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\n"
+                 "copy missing.ini b.ini\nleaks\n",
+        stdout=[], stderr=["s.txt:3: error: copy: cannot replace b.ini with missing.ini (reading failed, error 2)"], exit=2,
+        files_after=["Data/SFSE/Plugins/Kestrova.ini"], absent_after=["b.ini", "Data/SFSE/Plugins/Kestrova.ini.copying"]),
     "scenario_from_standard_input_and_repeat": dict(
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
         stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),
 }
 
 
+def freed_menu_cases(case):
+    """One case per use of a freed star map: the scenario line and the part the report names."""
+    for line, part in case["cases"]:
+        yield dict(scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\n"
+                            "console TestPluginProbe keeproot\nhide GalaxyStarMapMenu\n" + line + "\nleaks\n",
+                   stdout_tail=[re.sub(r"^(on \S+ )?console ", "> ", line)],
+                   stderr=['game: error: the plug-in used the menu "GalaxyStarMapMenu" after the game freed it: ' + part
+                           + " (it read 0x"], exit=4)
+
+
 def run_case(name, case):
+    if "cases" in case:
+        return max(run_case(f"{name}[{i}]", sub) for i, sub in enumerate(freed_menu_cases(case)))
+
     def inspect(folder):
         return ([path for path in case.get("files_after", []) if not os.path.exists(folder / path)],
                 [path for path in case.get("absent_after", []) if os.path.exists(folder / path)])
@@ -358,7 +476,8 @@ def run_case(name, case):
                    files=files, prepare=prepare,
                    # plugins=None: an empty plug-in folder; otherwise the test plug-ins and those named.
                    plugins=[] if case.get("plugins", []) is None else PLUGINS + case.get("plugins", []),
-                   stdin=case.get("stdin", "").encode(), scenario_name="s.txt", inspect=inspect,
+                   stdin=None if case.get("stdin_null") else case.get("stdin", "").encode(),
+                   scenario_name="s.txt", inspect=inspect,
                    timeout=100)
     out = run.raw_stdout.decode("utf-8", "replace").split("\n")
     if out and out[-1] == "":

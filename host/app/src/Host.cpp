@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -21,11 +22,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
+#include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverScript.h"
 #include "hostsfse/ScriptExtender.h"
+#include "hostsfse/SystemError.h"
 
 namespace hostapp {
 namespace {
@@ -47,11 +51,22 @@ void Out(const std::string& a_line) { WriteLine(stdout, a_line); }
 
 void Err(const std::string& a_line) { WriteLine(stderr, a_line); }
 
-// A scenario command that failed: what went wrong, and the line it was read from.
+// A scenario command that failed: what went wrong, the line it was read from, and the exit code
+// the run ends with.
 struct Failure {
     std::string text;
     std::size_t line = 0;  // 0: the line being run
+    int exitCode = kExitBadScenario;
 };
+
+void PrintLines(std::string_view a_text)
+{
+    while (!a_text.empty()) {
+        const std::size_t end = a_text.find('\n');
+        Out(std::string(a_text.substr(0, end)));
+        a_text = end == std::string_view::npos ? std::string_view() : a_text.substr(end + 1);
+    }
+}
 
 // One of the game's threads: runs the jobs handed to it, one after the other, until it ends.
 class GameThread {
@@ -144,6 +159,16 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
+    // The scenario's name as its errors show it ("s.txt", "stdin"): receiver errors and notes name
+    // "NAME:LINE", the line of the command that caused them.
+    void SetScenarioName(std::string a_name) { m_scenarioName = std::move(a_name); }
+
+    // True once a quit command ran: the reader takes no more lines.
+    [[nodiscard]] bool QuitRequested() const noexcept { return m_quit.load(); }
+
+    // Calls the receiver check found not to fit the script, counted also inside repeat.
+    [[nodiscard]] std::size_t ReceiverFailures() const noexcept { return m_receiverFailures.load(); }
+
     ~Interpreter()
     {
         m_world.SetListener({});
@@ -208,44 +233,66 @@ private:
     {
         using Kind = Command::Kind;
         const auto fail = [](std::string a_text) { return std::optional<Failure>(Failure{std::move(a_text)}); };
+        if (a_command.line != 0) {
+            // A repeated command has no line of its own: it keeps its repeat's.
+            const std::lock_guard guard(m_lock);
+            m_lineRunning[std::this_thread::get_id()] = a_command.line;
+        }
         switch (a_command.kind) {
         case Kind::kLoad:
-            Load();
-            return std::nullopt;
+            return Load();
         case Kind::kMessage:
             m_loader.SendSfseMessage(a_command.number);
             return std::nullopt;
         case Kind::kBoot:
-            Load();
+            if (auto failure = Load()) {
+                return failure;
+            }
             m_loader.SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
             return std::nullopt;
         case Kind::kShow:
+            NoteMenu("show", a_command.menu);
             m_world.ShowMenu(a_command.menu);
             return std::nullopt;
         case Kind::kHide:
+            NoteMenu("hide", a_command.menu);
             m_world.HideMenu(a_command.menu);
             return std::nullopt;
         case Kind::kVar:
+            NoteMenu("var", a_command.menu);
+            {
+                const std::lock_guard guard(m_lock);
+                m_variables[a_command.menu].insert(a_command.path);
+            }
             m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
             return std::nullopt;
         case Kind::kUnset:
+            NoteMenu("unset", a_command.menu);
+            NoteUnset(a_command.menu, a_command.path);
             m_world.UnsetVariable(a_command.menu, a_command.path);
             return std::nullopt;
         case Kind::kNoMovie:
+            NoteMenu("nomovie", a_command.menu);
             m_world.SetMovieState(a_command.menu, hostgame::MovieState::kNoMovie);
             return std::nullopt;
         case Kind::kNoRoot:
+            NoteMenu("noroot", a_command.menu);
             m_world.SetMovieState(a_command.menu, hostgame::MovieState::kMovieWithoutRoot);
             return std::nullopt;
         case Kind::kEvent:
             if (!m_world.DeliverEvent(a_command.text)) {
-                return fail("event: unknown event \"" + a_command.text +
-                            "\" (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent)");
+                const std::string hint = hostreceiver::DidYouMean(a_command.text, hostgame::World::EventNames());
+                return fail("event: unknown event \"" + a_command.text + "\"" +
+                            (hint.empty() ? " (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent; "
+                                            "help lists them)"
+                                          : "; " + hint));
             }
             return std::nullopt;
         case Kind::kConsole:
             m_world.RunConsoleLine(a_command.text);
             return std::nullopt;
+        case Kind::kCopy:
+            return CopyWhole(a_command.path, a_command.text);
         case Kind::kNewConsole:
             m_world.ReplaceConsoleObject();
             return std::nullopt;
@@ -268,8 +315,62 @@ private:
                 PrintSinkRegistrations();
             }
             return std::nullopt;
+        case Kind::kHelp:
+            if (!Quiet()) {
+                PrintLines(HelpText(hostgame::World::EventNames()));
+            }
+            return std::nullopt;
+        case Kind::kQuit:
+            m_quit.store(true);
+            return std::nullopt;
         }
         return fail("unhandled command");
+    }
+
+    // Replaces a_to by a copy of a_from in one step (written beside it, then renamed over it), so a
+    // reader of a_to, such as the plug-in reading its settings, sees the old file or the new one.
+    // The copy is written anew, not copied with its times: readers that cache a file by its time
+    // of last writing (the system's INI functions) see that it changed.
+    static std::optional<Failure> CopyWhole(const std::string& a_from, const std::string& a_to)
+    {
+        const std::wstring to = Wide(a_to);
+        const std::wstring beside = to + L".copying";
+        std::ifstream source(std::filesystem::path(Wide(a_from)), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << source.rdbuf();
+        const std::string data = bytes.str();
+        const auto fail = [&](const char* a_step) {
+            return Failure{"copy: cannot replace " + a_to + " with " + a_from + " (" + a_step + " failed, error " +
+                           std::to_string(::GetLastError()) + ")"};
+        };
+        if (!source) {
+            ::SetLastError(ERROR_FILE_NOT_FOUND);
+            return fail("reading");
+        }
+        const HANDLE file = ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return fail("writing");
+        }
+        DWORD written = 0;
+        const bool wrote = ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+                           written == data.size();
+        ::CloseHandle(file);
+        if (!wrote) {
+            return fail("writing");
+        }
+        if (!::MoveFileExW(beside.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return fail("renaming");
+        }
+        return std::nullopt;
+    }
+
+    static std::wstring Wide(const std::string& a_utf8)
+    {
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), wide.data(), length);
+        return wide;
     }
 
     // One line per registration, numbered in the order the game received them.
@@ -282,17 +383,77 @@ private:
         }
     }
 
-    void Load()
+    // A second load only complains, once inside repeat; a --plugin DLL that cannot be loaded stops
+    // the run with its own exit code.
+    std::optional<Failure> Load()
     {
         {
             const std::lock_guard guard(m_lock);
             if (m_loaded) {
-                Err("sfse: the plug-ins are already loaded");
-                return;
+                Once("sfse: the plug-ins are already loaded");
+                return std::nullopt;
             }
             m_loaded = true;
         }
         m_loader.LoadPlugins();
+        const auto& options = m_loader.Options();
+        const auto& skipped = m_loader.Skipped();
+        if (options.plugin && !skipped.empty() && skipped.back().unloadable) {
+            return Failure{"--plugin " + hostsfse::PathText(*options.plugin) + ": " + skipped.back().reason, 0,
+                           kExitPluginUnloadable};
+        }
+        return std::nullopt;
+    }
+
+    // a_line on stderr; while repeating only the first time the same line comes. Needs m_lock.
+    void Once(const std::string& a_line)
+    {
+        const auto found = m_quietDepth.find(std::this_thread::get_id());
+        const bool quiet = found != m_quietDepth.end() && found->second > 0;
+        if (!quiet || m_quietComplaints.insert(a_line).second) {
+            Err(a_line);
+        }
+    }
+
+    // "NAME:LINE" of the command running on this thread. Needs m_lock.
+    std::string Where()
+    {
+        const auto found = m_lineRunning.find(std::this_thread::get_id());
+        return m_scenarioName + ":" + std::to_string(found == m_lineRunning.end() ? 0 : found->second);
+    }
+
+    // Something in the scenario that is allowed but looks like a slip. Needs m_lock.
+    void Note(const std::string& a_text) { Once(Where() + ": note: " + a_text); }
+
+    static std::string Hint(std::string_view a_word, const std::set<std::string, std::less<>>& a_known)
+    {
+        const std::vector<std::string_view> known(a_known.begin(), a_known.end());
+        const std::string hint = hostreceiver::DidYouMean(a_word, known);
+        return hint.empty() ? std::string() : "; " + hint;
+    }
+
+    // Menus are made on first mention: a new name close to a known one is most likely a typo.
+    void NoteMenu(std::string_view a_command, const std::string& a_menu)
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_menus.contains(a_menu)) {
+            return;
+        }
+        const std::string hint = Hint(a_menu, m_menus);
+        if (!hint.empty()) {
+            Note(std::string(a_command) + ": " + a_menu + " is a new menu" + hint);
+        }
+        m_menus.insert(a_menu);
+    }
+
+    // Removing a variable the scenario never set is allowed, and most likely a path typo.
+    void NoteUnset(const std::string& a_menu, const std::string& a_path)
+    {
+        const std::lock_guard guard(m_lock);
+        auto& variables = m_variables[a_menu];
+        if (variables.erase(a_path) == 0) {
+            Note("unset: " + a_menu + " has no variable " + a_path + Hint(a_path, variables));
+        }
     }
 
     std::optional<Failure> Repeat(const Command& a_command)
@@ -300,12 +461,12 @@ private:
         SetQuiet(+1);
         const auto start = std::chrono::steady_clock::now();
         std::optional<Failure> failure;
-        for (std::uint32_t i = 0; i < a_command.number && !failure; ++i) {
+        for (std::uint32_t i = 0; i < a_command.number && !failure && !m_quit.load(); ++i) {
             failure = Run(*a_command.repeated);
         }
         const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
         SetQuiet(-1);
-        if (failure) {
+        if (failure || m_quit.load()) {
             return failure;
         }
         char line[128];
@@ -419,20 +580,23 @@ private:
         const bool quiet = Quiet();
         if (a_record.kind == Kind::kComplaint) {
             // While repeating, each distinct complaint is shown once.
-            bool show = !quiet;
-            if (quiet) {
-                const std::lock_guard guard(m_lock);
-                show = m_quietComplaints.insert(a_record.text).second;
-            }
-            if (show) {
-                Err("game: error: " + a_record.text);
-            }
+            const std::lock_guard guard(m_lock);
+            Once("game: error: " + a_record.text);
+            return;
+        }
+        if (a_record.kind == Kind::kMissingVariable) {
+            // The suggestion comes from what the scenario set, not from the world (whose lock is held).
+            const std::lock_guard guard(m_lock);
+            const auto menu = m_variables.find(a_record.menu);
+            Once("game: " + a_record.menu + " has no variable " + a_record.text + " (a plug-in read it)" +
+                 (menu == m_variables.end() ? std::string() : Hint(a_record.text, menu->second)));
             return;
         }
         std::optional<std::string> receiverError;
         if (a_record.kind == Kind::kPapyrusCall && m_receiver) {
             receiverError = hostreceiver::CheckCall(*m_receiver, a_record.call.script, a_record.call.function,
                                                     a_record.call.arguments);
+            m_receiverFailures += receiverError ? 1 : 0;
         }
         if (quiet) {
             return;
@@ -444,13 +608,19 @@ private:
         case Kind::kPapyrusCall:
             Out("papyrus: " + a_record.text);
             if (receiverError) {
-                Out("papyrus: error: " + *receiverError);
+                std::string where;
+                {
+                    const std::lock_guard guard(m_lock);
+                    where = Where();
+                }
+                Out("papyrus: error: " + where + ": " + *receiverError);
             }
             break;
         case Kind::kConsolePrint:
             Out("console: " + a_record.text);
             break;
         case Kind::kComplaint:
+        case Kind::kMissingVariable:
             break;
         }
     }
@@ -458,27 +628,60 @@ private:
     hostgame::World& m_world;
     hostsfse::ScriptExtender& m_loader;
     std::optional<hostreceiver::ReceiverScript> m_receiver;
+    std::string m_scenarioName = "stdin";  // set before the first command runs
+    std::atomic<bool> m_quit{false};
+    std::atomic<std::size_t> m_receiverFailures{0};
     // Guards what follows (taken last: also under the world's lock).
     std::mutex m_lock;
     bool m_loaded = false;
+    std::map<std::thread::id, std::size_t> m_lineRunning;  // the scenario line each thread runs
+    // What the scenario made so far: the menus it named (and the game's own), and the variables it
+    // set on each; the suggestions for typos come from here.
+    std::set<std::string, std::less<>> m_menus{"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_variables;
     std::map<std::thread::id, int> m_quietDepth;
     std::set<std::string> m_quietComplaints;
     std::map<std::thread::id, std::string> m_threadNames;
     std::map<std::string, std::unique_ptr<GameThread>> m_threads;
 };
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path)
+// The whole file, or nothing with a_reason set to the system's words for why it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path, std::string& a_reason)
 {
-    std::ifstream file(a_path, std::ios::binary);
-    if (!file) {
+    const HANDLE file = ::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        a_reason = hostsfse::SystemErrorText(::GetLastError());
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    char buffer[65536];
+    DWORD read = 0;
+    BOOL ok = TRUE;
+    while ((ok = ::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) != FALSE && read > 0) {
+        text.append(buffer, read);
+    }
+    if (!ok) {
+        a_reason = hostsfse::SystemErrorText(::GetLastError());
+    }
+    ::CloseHandle(file);
+    return ok ? std::optional(std::move(text)) : std::nullopt;
 }
 
-bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+// Only a console gets the prompt; the null device and pipes are read as scenarios. (The C
+// runtime's isatty answers yes for every character device, the null device among them.)
+bool StandardInputIsConsole()
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
+}
+
+// A line that begins with Ctrl-D or Ctrl-Z ends the input: Wine's console hands both over as
+// bytes instead of ending the stream.
+bool EndsInput(std::string_view a_line) noexcept
+{
+    return !a_line.empty() && (a_line.front() == '\x04' || a_line.front() == '\x1A');
+}
 
 // Runs the lines of a_input; stops at the first bad line unless a_interactive. The lines of a
 // together block are gathered up to its end and run as one.
@@ -497,7 +700,11 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
             break;
         }
         ++number;
-        if (a_interactive && !block && (line == "quit" || line == "exit")) {
+        // Editors on Windows may begin a UTF-8 file with a byte-order mark.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
+            line.erase(0, 3);
+        }
+        if (EndsInput(line) || (a_interactive && !block && (line == "exit" || line == "exit\r"))) {
             break;
         }
         ParsedLine parsed = ParseScenarioLine(line);
@@ -544,8 +751,11 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
         if (failure) {
             Err(a_name + ":" + std::to_string(failure->line ? failure->line : number) + ": error: " + failure->text);
             if (!a_interactive) {
-                return kExitBadScenario;
+                return failure->exitCode;
             }
+        }
+        if (a_interpreter.QuitRequested()) {
+            break;
         }
     }
     if (block) {
@@ -564,11 +774,17 @@ int RunHost(const HostOptions& a_options)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 
+    if (a_options.strict && !a_options.receiver) {
+        Err("host: error: --strict needs --receiver FILE.psc: it fails the run on calls that do not fit that script");
+        return kExitBadScenario;
+    }
     std::optional<hostreceiver::ReceiverScript> receiver;
     if (a_options.receiver) {
-        const auto source = ReadWholeFile(*a_options.receiver);
+        std::string reason;
+        const auto source = ReadWholeFile(*a_options.receiver, reason);
         if (!source) {
-            Err("host: error: cannot read the receiver script " + a_options.receiver->string());
+            Err("host: error: cannot read the receiver script " + hostsfse::PathText(*a_options.receiver) + ": " +
+                reason);
             return kExitSetUpFailed;
         }
         hostreceiver::ParsedReceiver parsed = hostreceiver::ParseReceiverScript(*source);
@@ -600,6 +816,15 @@ int RunHost(const HostOptions& a_options)
             Err("host: error: " + written.error);
             return kExitSetUpFailed;
         }
+        // It lands in the working directory's Data folder: say where, so a run in the wrong
+        // folder shows at once.
+        std::error_code failure;
+        const std::filesystem::path absolute = std::filesystem::absolute(written.path, failure);
+        Err("host: wrote the address library " + hostsfse::PathText(failure ? written.path : absolute));
+    } else {
+        Err("host: wrote no address library (--keep-address-library): the plug-ins read " +
+            hostsfse::PathText(hostgame::AddressLibraryPath(*version, hostgame::DetectPlatform())) +
+            " if it is there");
     }
 
     hostsfse::LoaderOptions loaderOptions;
@@ -615,18 +840,28 @@ int RunHost(const HostOptions& a_options)
     Interpreter interpreter(world, loader, std::move(receiver));
     int status = kExitDone;
     if (a_options.scenario && *a_options.scenario != "-") {
-        std::ifstream file(*a_options.scenario, std::ios::binary);
-        if (!file) {
-            Err("host: error: cannot read the scenario " + *a_options.scenario);
+        std::string reason;
+        const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
+        const auto text = ReadWholeFile(path, reason);
+        if (!text) {
+            Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
             return kExitBadScenario;
         }
+        std::istringstream file(*text);
+        interpreter.SetScenarioName(*a_options.scenario);
         status = RunLines(file, *a_options.scenario, interpreter, world, false);
     } else {
-        const bool interactive = !a_options.scenario && StandardInputIsTerminal();
+        const bool interactive = !a_options.scenario && StandardInputIsConsole();
+        interpreter.SetScenarioName(a_options.scenario ? "-" : "stdin");
         status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
     }
     if (status == kExitDone && world.GetCounters().AnyOutstanding()) {
         Out(interpreter.LeaksLine());
+    }
+    if (status == kExitDone && a_options.strict && interpreter.ReceiverFailures() != 0) {
+        Err("host: error: --strict: " + std::to_string(interpreter.ReceiverFailures()) + " call" +
+            (interpreter.ReceiverFailures() == 1 ? " does" : "s do") + " not fit the receiver script");
+        return kExitReceiverMismatch;
     }
     return status;
 }

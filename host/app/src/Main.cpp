@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Host.h"
+#include "hostgame/World.h"
 
 int main(int argc, char** argv)
 {
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
             return hostapp::kExitBadScenario;
         }
         if (parsed.options->help) {
-            std::fputs(hostapp::UsageText().data(), stdout);
+            std::fputs(hostapp::HelpText(hostgame::World::EventNames()).c_str(), stdout);
             return hostapp::kExitDone;
         }
         return hostapp::RunHost(*parsed.options);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "hostreceiver/NearestName.h"
+
 namespace hostapp {
 namespace {
 
@@ -96,6 +98,19 @@ ParsedLine ParseUnset(const CommandSpec& a_spec, std::string_view a_rest)
     command.kind = Command::Kind::kUnset;
     command.menu = std::string(words[0]);
     command.path = std::string(words[1]);
+    return Made(std::move(command));
+}
+
+ParsedLine ParseCopy(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    if (words.size() != 2) {
+        return Fail(std::string(a_spec.name) + " takes two paths, FROM and TO");
+    }
+    Command command;
+    command.kind = Command::Kind::kCopy;
+    command.path = std::string(words[0]);
+    command.text = std::string(words[1]);
     return Made(std::move(command));
 }
 
@@ -240,6 +255,8 @@ constexpr CommandSpec kCommands[] = {
     {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
     {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
     {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
+    {"copy", "FROM TO", "replaces the file TO with a copy of FROM, whole (paths below the game folder)",
+     &ParseCopy},
     {"newconsole", "", "the game replaces its console object; lines sent to the old one are refused",
      &Bare<Kind::kNewConsole>},
     {"on", "THREAD COMMAND", "runs COMMAND on a game thread (main, interface, scriptN) and waits for it",
@@ -247,6 +264,8 @@ constexpr CommandSpec kCommands[] = {
     {"together", "N", "the lines up to end start at once, each on its thread, for N rounds; waits for all",
      &ParseTogether},
     {"end", "", "closes a together block", &Bare<Kind::kEnd>},
+    {"help", "", "prints this text: the options, the commands and the event names", &Bare<Kind::kHelp>},
+    {"quit", "", "ends the run here, as the end of the input does", &Bare<Kind::kQuit>},
 };
 
 // --- options ---------------------------------------------------------------------------------------
@@ -295,6 +314,8 @@ constexpr OptionSpec kOptions[] = {
      &Switch<&HostOptions::noSetSubgraphToDebug>},
     {"--keep-menus", "", "menus keep their object for the whole run instead of being freed when closed",
      &Switch<&HostOptions::keepMenus>},
+    {"--strict", "", "with --receiver: a call the script does not declare fails the run (exit code 5)",
+     &Switch<&HostOptions::strict>},
     {"--help", "", "this text", &Switch<&HostOptions::help>, "-h"},
 };
 
@@ -354,7 +375,12 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     if (const CommandSpec* spec = FindCommand(name)) {
         return spec->parse(*spec, rest);
     }
-    return Fail("unknown command \"" + std::string(name) + "\"");
+    std::vector<std::string_view> names;
+    for (const CommandSpec& spec : kCommands) {
+        names.push_back(spec.name);
+    }
+    const std::string hint = hostreceiver::DidYouMean(name, names);
+    return Fail("unknown command \"" + std::string(name) + "\"" + (hint.empty() ? "" : "; " + hint));
 }
 
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
@@ -372,7 +398,12 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
                 return fail(std::string(spec->name) + " " + error);
             }
         } else if (argument.size() > 1 && argument.front() == '-') {
-            return fail("unknown option " + argument);
+            std::vector<std::string_view> names;
+            for (const OptionSpec& option : kOptions) {
+                names.push_back(option.name);
+            }
+            const std::string hint = hostreceiver::DidYouMean(argument, names);
+            return fail("unknown option " + argument + (hint.empty() ? "" : "; " + hint));
         } else if (options.scenario) {
             return fail("only one scenario, not also " + argument);
         } else {
@@ -408,6 +439,24 @@ std::string_view UsageText() noexcept
         }
         return usage;
     }();
+    return text;
+}
+
+std::string HelpText(std::span<const std::string_view> a_eventNames)
+{
+    std::string text(UsageText());
+    text += "events (for event NAME):\n";
+    std::string line = " ";
+    for (const std::string_view name : a_eventNames) {
+        if (line.size() > 1 && line.size() + 1 + name.size() > 100) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += " " + std::string(name);
+    }
+    if (line.size() > 1) {
+        text += line + "\n";
+    }
     return text;
 }
 

@@ -180,6 +180,8 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
     }
     const auto found = variables.find(std::string_view(a_path));
     if (found == variables.end()) {
+        // Not a misuse (a movie may lack a variable), but what a scenario's path typo looks like.
+        a_inside.Records().Emit(Record::Kind::kMissingVariable, a_path, {}, m_name);
         return false;
     }
     if (a_value->objectInterface || a_value->type != 0) {

@@ -19,7 +19,7 @@ struct Recorder {
     std::uint64_t brokenCalls = 0;
 
     // Hands the record to the listener, then keeps it (a Papyrus call also in papyrusCalls).
-    void Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call = {});
+    void Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call = {}, std::string a_menu = {});
     void Complain(std::string a_text) { Emit(Record::Kind::kComplaint, std::move(a_text)); }
 };
 

@@ -79,9 +79,9 @@ void ReportEscape(const char* a_what, const char* a_reason) noexcept
 
 void Complain(World::State& a_state, std::string a_text) { a_state.records.Complain(std::move(a_text)); }
 
-void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call)
+void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call, std::string a_menu)
 {
-    const Record record{a_kind, std::move(a_text), std::move(a_call)};
+    const Record record{a_kind, std::move(a_text), std::move(a_call), std::move(a_menu)};
     if (listener) {
         listener(record);
     }

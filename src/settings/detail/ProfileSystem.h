@@ -47,4 +47,7 @@ bool WriteIniString(const ProfileSystem& a_system, std::string_view a_name,
                     std::string_view a_section, std::string_view a_key, std::string_view a_value,
                     std::string_view a_folder);
 
+// ReloadSettings on a_system: kestrova::ReloadSettings is this on WindowsProfileSystem.
+void ReloadSettings(const ProfileSystem& a_system);
+
 }  // namespace kestrova::detail

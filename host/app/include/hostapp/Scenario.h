@@ -35,12 +35,15 @@ struct Command {
         kTogether, // together N: the lines up to end run at once, each on its thread, N rounds
         kEnd,      // end: closes a together block
         kNewConsole,  // newconsole: the game replaces its console object
+        kCopy,     // copy FROM TO: a file of the game folder replaced whole by another
+        kHelp,     // help
+        kQuit,     // quit
     };
     Kind kind = Kind::kLeaks;
     std::uint32_t number = 0;  // kMessage: the type; kRepeat: the count
     std::string menu;          // kShow, kHide, kVar, kUnset, kNoMovie, kNoRoot
-    std::string path;          // kVar, kUnset
-    std::string text;          // kEvent: the name; kConsole: the line
+    std::string path;          // kVar, kUnset; kCopy: FROM
+    std::string text;          // kEvent: the name; kConsole: the line; kCopy: TO
     hostgame::MovieVariable value;      // kVar
     std::shared_ptr<const Command> repeated;  // kRepeat
     // The game thread it runs on: "main", "interface" or "scriptN" (N from 1); empty: the thread
@@ -62,7 +65,8 @@ struct ParsedLine {
 };
 
 // Reads one line (a trailing carriage return is dropped). Lines that are empty, only blanks, or
-// begin with # give neither command nor error.
+// begin with # give neither command nor error. An unknown command's error suggests the nearest
+// known one ("unknown command "lod"; did you mean load?").
 ParsedLine ParseScenarioLine(std::string_view a_line);
 
 // One scenario command: the one place its name, its arguments, its summary and its parser live.
@@ -95,6 +99,7 @@ struct HostOptions {
     bool noUi = false;                              // --no-ui
     bool noSetSubgraphToDebug = false;              // --no-SetSubgraphToDebug
     bool keepMenus = false;                         // --keep-menus
+    bool strict = false;                            // --strict (needs --receiver)
     bool help = false;                              // --help
     std::optional<std::string> scenario;            // a file, or "-" for standard input
 };
@@ -104,7 +109,7 @@ struct ParsedOptions {
     std::string error;  // set when the command line is malformed
 };
 
-// a_arguments without the program name.
+// a_arguments without the program name. An unknown option's error suggests the nearest known one.
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments);
 
 // One command-line option: the one place its name, its argument, its summary and its effect live.
@@ -123,7 +128,11 @@ std::span<const OptionSpec> OptionTable() noexcept;
 // The option spelt a_name (its name or alias), or null.
 const OptionSpec* FindOption(std::string_view a_name) noexcept;
 
-// The usage text printed by --help: the options and the commands, one line each, from the tables.
+// The usage text: the options and the commands, one line each, from the tables.
 std::string_view UsageText() noexcept;
+
+// What --help and the help command print: the usage text, then the names the event command takes
+// (a_eventNames, the game's list), several a line.
+std::string HelpText(std::span<const std::string_view> a_eventNames);
 
 }  // namespace hostapp

@@ -89,10 +89,14 @@ struct Record {
         kPapyrusCall,   // a global Papyrus function called by CGF; text: "SCRIPT.FUNCTION ARGS"
         kConsolePrint,  // a line printed in the console; text: the line
         kComplaint,     // the game caught a caller misusing it; text: what and who
+        // a plug-in read a movie variable the menu's movie does not have (the read answered
+        // false); text: the path asked for, menu: the menu's name
+        kMissingVariable,
     };
     Kind kind;
     std::string text;
     PapyrusCall call{};  // kPapyrusCall: the call itself
+    std::string menu{};  // kMissingVariable: the menu whose movie was asked
 };
 
 // One RegisterEventSink call, in call order.

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""The closing line of scripts/test.sh: passed or failed, how many of each kind, the failing names.
+
+  verdict.py RESULTS_FOLDER
+
+RESULTS_FOLDER holds one file per stage, in the order the stages ran, named NN-KIND.xml (a ctest
+JUnit report: its test cases are counted) or NN-KIND.txt (lines "passed NAME" or "failed NAME",
+one per item of that kind). Exits 0 when everything passed, 1 otherwise."""
+
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+
+def junit_results(path):
+    """(name, passed) for each test case of a ctest JUnit report."""
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (ElementTree.ParseError, OSError) as error:
+        return [(f"{path.name} (unreadable: {error})", False)]
+    results = []
+    for case in root.iter("testcase"):
+        failed = case.get("status") not in (None, "run") or case.find("failure") is not None \
+            or case.find("error") is not None
+        results.append((case.get("name"), not failed))
+    return results
+
+
+def text_results(path):
+    results = []
+    for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+        word, _, name = line.partition(" ")
+        if word in ("passed", "failed"):
+            results.append((name, word == "passed"))
+    return results
+
+
+def main():
+    folder = Path(sys.argv[1])
+    by_kind = {}  # kind: [passed count, failing names], in the order the kinds first ran
+    for path in sorted(folder.iterdir()):
+        kind = path.stem.split("-", 1)[1].replace("_", " ")
+        results = junit_results(path) if path.suffix == ".xml" else text_results(path)
+        if not results:
+            results = [(f"{kind}: nothing ran", False)]
+        counts = by_kind.setdefault(kind, [0, []])
+        counts[0] += sum(1 for _, ok in results if ok)
+        counts[1] += [name for name, ok in results if not ok]
+    kinds, failing = [], []
+    for kind, (passed, failed) in by_kind.items():
+        kinds.append(f"{kind} {passed} passed" + (f", {len(failed)} failed" if failed else ""))
+        failing += failed
+    verdict = "FAILED" if failing or not kinds else "passed"
+    line = f"test: {verdict}: " + "; ".join(kinds or ["no stage ran"])
+    if failing:
+        line += "; failing: " + ", ".join(failing)
+    print(line)
+    return 1 if verdict == "FAILED" else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
