@@ -62,10 +62,14 @@ function(kestrova_add_test target)
     # swallow the properties after it. wine-run sets WINEDEBUG itself.
     list(APPEND props ENVIRONMENT "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}")
     set(folder ${CMAKE_BINARY_DIR}/bin)
+    # --gtest: a GoogleTest program that Wine ended with exit code 1 before it printed anything
+    # (Wine's start-up failure on a loaded machine) is started once more (scripts/wine-run). The
+    # discovery runs through the same launcher.
+    set(launcher ${PROJECT_SOURCE_DIR}/scripts/wine-run --gtest)
     if(arg_XVFB)
-      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-        xvfb-run -a ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+      set(launcher xvfb-run -a ${launcher})
     endif()
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   else()
     if(arg_XVFB)
       message(FATAL_ERROR "${target}: XVFB is for Windows programs")
