@@ -49,6 +49,8 @@ else
   echo "== Plug-in log file: (not written)"
 fi
 if [ "$status" != 0 ]; then
-  echo "== The host ended with exit code $status"
+  # What went wrong may lie in lines the filter above leaves out (Wine's own, for one).
+  echo "== The host ended with exit code $status; its whole output:"
+  cat "$game/host-output.txt"
 fi
 exit $status
