@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "diag/Utf.h"
+
 namespace hostgame {
 namespace {
 
@@ -172,55 +174,8 @@ ParsedVariable ParseVariableValue(VariableKind a_kind, std::string_view a_text)
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view a_utf8)
 {
-    std::u16string out;
-    out.reserve(a_utf8.size());
-    std::size_t i = 0;
-    while (i < a_utf8.size()) {
-        const auto lead = static_cast<unsigned char>(a_utf8[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1Fu;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0Fu;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07u;
-            minimum = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (i + length > a_utf8.size()) {
-            return std::nullopt;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(a_utf8[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return out;
+    // The plug-in's own converter: both sides of the boundary read UTF-8 the same strict way.
+    return diag::Utf8ToUtf16(a_utf8);
 }
 
 }  // namespace hostgame
