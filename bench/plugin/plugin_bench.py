@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """What the plug-in costs the game, measured in the stand-in host with the real Kestrova.dll.
 
-    python3 bench/plugin/plugin_bench.py [--build BUILD_DIR] [--count N] [--rounds R]
+    python3 bench/plugin/plugin_bench.py [--build BUILD_DIR] [--count N] [--rounds R] [--plugin DLL]
 
 Builds nothing: BUILD_DIR (default: build) must hold bin/Starfield.exe, bin/Kestrova.dll,
 bin/KestrovaLogFloor.dll and bin/steam_api64.dll (cmake --build BUILD_DIR --target Starfield
 Kestrova bench_log_floor steam_api64). Runs under BUILD_DIR's Wine prefix, whose log folder it
-writes in: run it while no test of that tree runs.
+writes in: run it while no test of that tree runs. --plugin loads another Kestrova.dll with the same
+host and floor (such as the one bench/plugin/lock_off.sh builds, with the star map read lock undone).
 
 One host process does everything, so every figure comes from the same run:
 - memory: private memory after 1,000 events and 1,000 requests, then after 100,000 of each more,
@@ -32,8 +33,8 @@ import tempfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(REPO / "tests" / "e2e"))
-import hostrun  # noqa: E402  (the e2e driver: fuel meter paths, the log's place)
+sys.path.insert(0, str(REPO / "tests" / "support"))
+import hostrun  # noqa: E402  (the host driver of the tests: fuel meter paths, the log's place)
 
 FLOOR_BASE = 0x464C0000  # KestrovaLogFloor.dll writes group G for message FLOOR_BASE + G
 EVENT_LINE = ('PapyrusCallbackEx   -->    Executing console command = '
@@ -83,12 +84,14 @@ def main():
     parser.add_argument("--build", default=str(REPO / "build"))
     parser.add_argument("--count", type=int, default=100000)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--plugin", help="the Kestrova.dll to load (default: BUILD_DIR/bin's)")
     args = parser.parse_args()
     build = Path(args.build).resolve()
     binaries = build / "bin"
-    for name in ("Starfield.exe", "Kestrova.dll", "KestrovaLogFloor.dll", "steam_api64.dll"):
-        if not (binaries / name).exists():
-            sys.exit(f"plugin_bench: {binaries / name} is missing; build the targets named in --help")
+    plugin = Path(args.plugin).resolve() if args.plugin else binaries / "Kestrova.dll"
+    for path in (binaries / "Starfield.exe", plugin, binaries / "KestrovaLogFloor.dll", binaries / "steam_api64.dll"):
+        if not path.exists():
+            sys.exit(f"plugin_bench: {path} is missing; build the targets named in --help")
     os.environ["KESTROVA_WINEPREFIX"] = str(build / "wineprefix")
     os.environ.setdefault("KESTROVA_WINE_RUN", str(REPO / "scripts" / "wine-run"))
 
@@ -97,8 +100,8 @@ def main():
         game = Path(folder)
         plugins = game / "Data" / "SFSE" / "Plugins"
         plugins.mkdir(parents=True)
-        for name in ("Kestrova.dll", "KestrovaLogFloor.dll"):
-            (plugins / name).write_bytes((binaries / name).read_bytes())
+        (plugins / "Kestrova.dll").write_bytes(plugin.read_bytes())
+        (plugins / "KestrovaLogFloor.dll").write_bytes((binaries / "KestrovaLogFloor.dll").read_bytes())
         (plugins / "KestrovaLogFloor.txt").write_text(
             "\n\n".join("\n".join(group) for group in GROUPS) + "\n", encoding="utf-8")
         (plugins / "Kestrova.ini").write_bytes(b"[Events]\r\nbOnCancel=0\r\n")
@@ -128,7 +131,8 @@ def main():
 
     print(f"Kestrova in the stand-in host, {args.count} runs each, median of {args.rounds} rounds "
           f"(wine {subprocess.run(['wine', '--version'], capture_output=True, text=True).stdout.strip()}, "
-          f"{os.cpu_count()} cores)")
+          f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the end)")
+    print(f"plug-in: {plugin}")
     print("per run, microseconds:")
     for name in ["empty", "floor event line", "event", "event switched off", "floor reply line",
                  "floor request lines", "request"]:

@@ -1,0 +1,139 @@
+// What the star map read lock costs on its own (src/starmap/detail/ReadEpochs.h): one reader's
+// Enter and Leave, against the bare pointer load that was all a read took before the lock; the
+// same while two other threads read all the time (requests on script threads); and how long a
+// writer (the menu's closing event) takes to replace the pointer, alone and while readers hold
+// it for a moment each. A benchmark, not a test: it prints its measurements and judges nothing.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "starmap/detail/ReadEpochs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kestrova::detail::ReadEpochs;
+
+constexpr int kBatches = 15;
+constexpr long kReadsPerBatch = 2'000'000;
+
+ReadEpochs epochs;
+std::atomic<int*> shared{nullptr};
+int menuA = 1;
+int menuB = 2;
+std::atomic<long> sink{0};  // keeps the loads from being optimised away
+
+template <class Work>
+double median_ns_per_run(long a_runs, Work&& a_work)
+{
+    std::vector<double> times;
+    for (int b = 0; b < kBatches; ++b) {
+        const auto start = Clock::now();
+        a_work(a_runs);
+        times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                        static_cast<double>(a_runs));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void BareLoads(long a_runs)
+{
+    long seen = 0;
+    for (long i = 0; i < a_runs; ++i) {
+        seen += shared.load() != nullptr ? 1 : 0;
+    }
+    sink.fetch_add(seen);
+}
+
+void LockedLoads(long a_runs)
+{
+    long seen = 0;
+    for (long i = 0; i < a_runs; ++i) {
+        const ReadEpochs::Epoch epoch = epochs.Enter();
+        seen += shared.load() != nullptr ? 1 : 0;
+        epochs.Leave(epoch);
+    }
+    sink.fetch_add(seen);
+}
+
+void Replace(int* a_menu)
+{
+    const ReadEpochs::WriterLock writer(epochs);
+    shared.store(a_menu);
+    epochs.FlipAndWaitForEarlierReaders();
+}
+
+// Readers on other threads, each holding the pointer for about a_holdNs per read.
+class BusyReaders {
+public:
+    BusyReaders(int a_count, long a_holdNs)
+    {
+        for (int i = 0; i < a_count; ++i) {
+            threads_.emplace_back([this, a_holdNs] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    const ReadEpochs::Epoch epoch = epochs.Enter();
+                    const auto until = Clock::now() + std::chrono::nanoseconds(a_holdNs);
+                    while (a_holdNs > 0 && Clock::now() < until) {
+                    }
+                    sink.fetch_add(shared.load() != nullptr ? 1 : 0, std::memory_order_relaxed);
+                    epochs.Leave(epoch);
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    BusyReaders(const BusyReaders&) = delete;
+    BusyReaders& operator=(const BusyReaders&) = delete;
+    ~BusyReaders()
+    {
+        stop_.store(true);
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+void Writes(long a_runs)
+{
+    for (long i = 0; i < a_runs; ++i) {
+        Replace((i & 1) != 0 ? &menuA : &menuB);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    shared.store(&menuA);
+    std::printf("star map read lock, median of %d batches (%u hardware threads)\n", kBatches,
+                std::thread::hardware_concurrency());
+    const double bare = median_ns_per_run(kReadsPerBatch, BareLoads);
+    const double locked = median_ns_per_run(kReadsPerBatch, LockedLoads);
+    std::printf("  one read, bare pointer load (before the lock)        %8.2f ns\n", bare);
+    std::printf("  one read with Enter and Leave                        %8.2f ns  (lock: +%.2f ns)\n",
+                locked, locked - bare);
+    {
+        const BusyReaders readers(2, 0);
+        const double contended = median_ns_per_run(kReadsPerBatch / 4, LockedLoads);
+        std::printf("  the same while 2 threads read without pause          %8.2f ns\n", contended);
+    }
+    const double write = median_ns_per_run(kReadsPerBatch / 10, Writes);
+    std::printf("  one replacement (the close), no reader               %8.2f ns\n", write);
+    {
+        // Requests on two script threads, each read taking a few microseconds, as a real read of
+        // the menu's movie does: the close waits for the reads in flight, never for later ones.
+        const BusyReaders readers(2, 5'000);
+        const double waited = median_ns_per_run(2'000, Writes);
+        std::printf("  one replacement while 2 threads hold 5 us reads      %8.2f ns\n", waited);
+    }
+    std::printf("  (checksum %ld)\n", sink.load() & 1);
+    return 0;
+}
