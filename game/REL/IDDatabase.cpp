@@ -1,105 +1,71 @@
 #include "REL/IDDatabase.h"
 
-#include <windows.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
-#include "REL/Module.h"
 #include "diag/Fatal.h"
 #include "diag/Utf.h"
+
+// The reader itself: the one-time load, the mapping it attaches to or fills, and the lookups. Needs
+// no operating system: the system's calls are behind MappingSystem and LoadSystem
+// (IDDatabaseWindows.cpp serves them on Windows; tests serve their own, natively too).
 
 namespace REL {
 namespace {
 
-// The file as a byte source, read with ReadFile so that every byte taken is one asked for.
-class file_source final : public database::byte_source {
-public:
-    explicit file_source(HANDLE a_file) noexcept : m_file(a_file) {}
-    std::size_t read(std::uint8_t* a_out, std::size_t a_size) override
-    {
-        std::size_t done = 0;
-        while (done < a_size) {
-            const DWORD step = static_cast<DWORD>(std::min<std::size_t>(a_size - done, 1u << 30));
-            DWORD got = 0;
-            if (!::ReadFile(m_file, a_out + done, step, &got, nullptr) || got == 0) {
-                break;
-            }
-            done += got;
-        }
-        return done;
+#if defined(_WIN32)
+std::optional<std::wstring> utf8_to_wide(std::string_view a_text)
+{
+    return diag::Utf8ToWide(a_text);
+}
+
+std::optional<std::string> wide_to_utf8(std::wstring_view a_text)
+{
+    return diag::WideToUtf8(a_text);
+}
+#else
+// Where wchar_t is a whole code point (the native test build), through the same strict converter.
+std::optional<std::wstring> utf8_to_wide(std::string_view a_text)
+{
+    const auto units = diag::Utf8ToUtf16(a_text);
+    if (!units) {
+        return std::nullopt;
     }
-
-private:
-    HANDLE m_file;
-};
-
-class file_handle {
-public:
-    explicit file_handle(HANDLE a_handle) noexcept : m_handle(a_handle) {}
-    file_handle(const file_handle&) = delete;
-    file_handle& operator=(const file_handle&) = delete;
-    ~file_handle() noexcept
-    {
-        if (m_handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(m_handle);
+    std::wstring out;
+    for (std::size_t i = 0; i < units->size(); ++i) {
+        const char32_t unit = (*units)[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units->size()) {
+            out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + ((*units)[++i] - 0xDC00)));
+        } else {
+            out.push_back(static_cast<wchar_t>(unit));
         }
     }
-    HANDLE get() const noexcept { return m_handle; }
+    return out;
+}
 
-private:
-    HANDLE m_handle;
-};
-
-class windows_mappings final : public MappingSystem {
-public:
-    void* open(const std::wstring& a_name) noexcept override
-    {
-        return ::OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, a_name.c_str());
-    }
-
-    void* create(const std::wstring& a_name, std::uint64_t a_size, bool& a_existed) noexcept override
-    {
-        HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                              static_cast<DWORD>(a_size >> 32), static_cast<DWORD>(a_size),
-                                              a_name.c_str());
-        a_existed = mapping != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
-        return mapping;
-    }
-
-    void* map(void* a_mapping, std::uint64_t a_size) noexcept override
-    {
-        return ::MapViewOfFile(a_mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(a_size));
-    }
-
-    void unmap(void* a_view) noexcept override { ::UnmapViewOfFile(a_view); }
-    void close(void* a_mapping) noexcept override { ::CloseHandle(a_mapping); }
-
-    void* lock_fill(const std::wstring& a_name) noexcept override
-    {
-        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (a_name + L"-Fill").c_str());
-        if (mutex == nullptr) {
-            return nullptr;
+std::optional<std::string> wide_to_utf8(std::wstring_view a_text)
+{
+    std::u16string units;
+    for (const wchar_t point : a_text) {
+        const auto value = static_cast<char32_t>(point);
+        if (value > 0x10FFFF) {
+            return std::nullopt;
         }
-        // An abandoned mutex (its owner died while filling) is owned by us all the same.
-        const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
-        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-            ::CloseHandle(mutex);
-            return nullptr;
+        if (value >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(value));
         }
-        return mutex;
     }
-
-    void unlock_fill(void* a_token) noexcept override
-    {
-        ::ReleaseMutex(a_token);
-        ::CloseHandle(a_token);
-    }
-};
+    return diag::Utf16ToUtf8(units);
+}
+#endif
 
 // Holds the fill lock for one scope.
 class fill_guard {
@@ -124,22 +90,16 @@ private:
 
 std::string utf8_path(const std::wstring& a_path)
 {
-    return diag::WideToUtf8(a_path).value_or("<unknown filename>");
+    return wide_to_utf8(a_path).value_or("<unknown filename>");
 }
 
 }  // namespace
-
-MappingSystem& system_mappings() noexcept
-{
-    static windows_mappings mappings;
-    return mappings;
-}
 
 // One load of one file: the stream over it, its header and what the messages say about it. Lives
 // for the load alone, and the decoding steps are its own, so none of them runs outside a load.
 class AddressLibrary::Loading {
 public:
-    Loading(HANDLE a_file, database::source_info a_source) : m_bytes(a_file), m_in(m_bytes), m_source(std::move(a_source))
+    Loading(database::byte_source& a_bytes, database::source_info a_source) : m_in(a_bytes), m_source(std::move(a_source))
     {
     }
 
@@ -174,13 +134,15 @@ public:
     }
 
 private:
-    file_source m_bytes;
     database::istream_t m_in;
     database::source_info m_source;
     database::header_t m_header;
 };
 
-AddressLibrary::AddressLibrary(MappingSystem& a_mappings) noexcept : m_mappings(a_mappings) {}
+AddressLibrary::AddressLibrary(MappingSystem& a_mappings, LoadSystem& a_load) noexcept
+    : m_mappings(a_mappings), m_load(a_load)
+{
+}
 
 AddressLibrary::~AddressLibrary() noexcept
 {
@@ -203,7 +165,7 @@ void AddressLibrary::release_mapping() noexcept
 
 void AddressLibrary::detect_platform() noexcept
 {
-    m_steam = ::GetModuleHandleW(L"steam_api64") != nullptr;
+    m_steam = m_load.steam_loaded();
     m_platform = m_steam ? kPlatformSteam : kPlatformMicrosoftStore;
 }
 
@@ -227,16 +189,18 @@ std::string AddressLibrary::mapping_name(const Version& a_version, int a_platfor
 
 std::wstring AddressLibrary::addresslib_filename()
 {
-    const std::string version = Module::get().version().string("-");
-    std::wstring name = L"Data\\SFSE\\Plugins\\versionlib-" + std::wstring(version.begin(), version.end());
+    const std::string version = m_load.game_version().string("-");
+    std::wstring name = L"versionlib-" + std::wstring(version.begin(), version.end());
     detect_platform();
     if (!m_steam) {
         name += L"-" + std::to_wstring(m_platform);
     }
     name += L".bin";
 
+    // Joined part by part, so the separators are the system's own (on Windows the same text as
+    // "Data\\SFSE\\Plugins\\<name>" appended in one piece).
     std::error_code error;
-    const std::filesystem::path path = std::filesystem::current_path(error) / name;
+    const std::filesystem::path path = std::filesystem::current_path(error) / "Data" / "SFSE" / "Plugins" / name;
     std::wstring text = path.wstring();
     if (!std::filesystem::exists(path, error)) {
         diag::report_fatal("Failed to find address library file: \n" + utf8_path(text));
@@ -249,20 +213,16 @@ bool AddressLibrary::load_file(const std::wstring& a_path, const Version& a_vers
     if (m_platform == kPlatformUnknown) {
         detect_platform();
     }
-    const file_handle file(::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
+    std::uint64_t fileSize = 0;  // 0 when unknown: no count is taken on trust
+    const std::unique_ptr<database::byte_source> file = m_load.open_file(a_path, fileSize);
+    if (file == nullptr) {
         diag::report_fatal("failed to open address library file");
     }
-    LARGE_INTEGER fileSize{};
-    if (!::GetFileSizeEx(file.get(), &fileSize)) {
-        fileSize.QuadPart = 0;  // unknown: no count is taken on trust
-    }
 
-    Loading loading(file.get(), {utf8_path(a_path), a_version, platform_name()});
+    Loading loading(*file, {utf8_path(a_path), a_version, platform_name()});
     const database::header_t& header = loading.read_header();
 
-    const auto name = diag::Utf8ToWide(mapping_name(a_version, m_platform));
+    const auto name = utf8_to_wide(mapping_name(a_version, m_platform));
     if (!name) {
         diag::report_fatal("Failed to generate memory map name.");
     }
@@ -281,7 +241,7 @@ bool AddressLibrary::load_file(const std::wstring& a_path, const Version& a_vers
 
     // From here on the count sizes a mapping that this reader may make and fill: a count that the
     // file cannot hold is a file cut short, found before the system is asked for the memory.
-    loading.check_address_count(static_cast<std::uint64_t>(fileSize.QuadPart));
+    loading.check_address_count(fileSize);
 
     release_mapping();
     bool existed = false;
@@ -310,7 +270,7 @@ std::uint64_t AddressLibrary::id2offset(std::uint64_t a_id)
         const std::scoped_lock guard(m_loadLock);
         if (!m_loaded.load(std::memory_order_relaxed)) {
             try {
-                const Version version = Module::get().version();
+                const Version version = m_load.game_version();
                 load_file(addresslib_filename(), version);
             } catch (const std::exception& error) {
                 diag::report_fatal(std::string("failed to load the address library: ") + error.what());
@@ -324,13 +284,6 @@ std::uint64_t AddressLibrary::id2offset(std::uint64_t a_id)
         diag::report_fatal(database::messages::id_not_found(a_id));
     }
     return entry->offset;
-}
-
-AddressLibrary& IDDatabase::instance() noexcept
-{
-    // Never destroyed: lookups from other modules' static destructors may come after this one's.
-    static AddressLibrary* const library = new AddressLibrary();
-    return *library;
 }
 
 }  // namespace REL

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -44,7 +45,26 @@ public:
 };
 
 // The system's mappings (OpenFileMappingW, CreateFileMappingW, MapViewOfFile, a named mutex).
+// Windows only.
 MappingSystem& system_mappings() noexcept;
+
+// What a load asks of the system besides the mappings; every call is a thin wrapper of one system
+// query. Called only under the reader's load lock (game_version also by addresslib_filename).
+class LoadSystem {
+public:
+    virtual ~LoadSystem() = default;
+
+    // The game module's version (Module::get(): fatal when it cannot be read).
+    virtual Version game_version() = 0;
+    // True when a module "steam_api64" is loaded in this process.
+    virtual bool steam_loaded() noexcept = 0;
+    // The file at a_path opened for reading, each byte read one asked for; null when it cannot be
+    // opened. a_size is set to its size in bytes, 0 when the system cannot tell.
+    virtual std::unique_ptr<database::byte_source> open_file(const std::wstring& a_path, std::uint64_t& a_size) = 0;
+};
+
+// The game module record, GetModuleHandleW and CreateFileW/ReadFile. Windows only.
+LoadSystem& system_load() noexcept;
 
 class AddressLibrary {
 public:
@@ -53,8 +73,8 @@ public:
     static constexpr int kPlatformSteam = 0;
     static constexpr int kPlatformMicrosoftStore = 1;
 
-    // A reader with nothing loaded, on a_mappings (which must outlive it).
-    explicit AddressLibrary(MappingSystem& a_mappings = system_mappings()) noexcept;
+    // A reader with nothing loaded, on a_mappings and a_load (which must outlive it).
+    explicit AddressLibrary(MappingSystem& a_mappings = system_mappings(), LoadSystem& a_load = system_load()) noexcept;
     AddressLibrary(const AddressLibrary&) = delete;
     AddressLibrary& operator=(const AddressLibrary&) = delete;
     // Releases the mapping held. The process's own reader is never destroyed.
@@ -95,6 +115,7 @@ private:
     bool use_view(void* a_mapping, std::uint64_t a_size, std::size_t a_count) noexcept;
 
     MappingSystem& m_mappings;
+    LoadSystem& m_load;
     std::mutex m_loadLock;            // held by the first lookup while it loads
     std::atomic<bool> m_loaded{false};  // set once the table is complete; never cleared
     void* m_mapping = nullptr;

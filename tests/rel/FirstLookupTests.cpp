@@ -1,0 +1,175 @@
+// The address library's first lookup made by many threads at once, all started together: the file
+// is read once, the table made and filled once (or attached to once, when another plug-in made
+// it), and every thread gets every offset right. The system's side (mappings, the file, the game
+// module's version) is this program's own, so it needs no operating system and runs natively
+// under ThreadSanitizer too.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AddressLibraryWriter.h"
+#include "REL/IDDatabase.h"
+#include "StandInMappings.h"
+#include "TestFiles.h"
+#include "diag/Fatal.h"
+
+namespace {
+
+namespace writer = testbed::addresslib;
+using REL::database::entry_t;
+
+constexpr REL::Version kGameVersion{1, 9, 71, 0};
+const std::wstring kMappingName = L"CommonLibSF-Offsets-v2-1-9-71-0-1";
+const std::vector<entry_t> kTable = {{10, 0x100}, {20, 0x208}, {30, 0x300}, {40, 0x4F0}};
+
+// The game module's version, no Steam module, and the library file's bytes from memory.
+class StandInLoad final : public REL::LoadSystem {
+public:
+    explicit StandInLoad(std::vector<std::uint8_t> a_bytes) : m_bytes(std::move(a_bytes)) {}
+
+    REL::Version game_version() override { return kGameVersion; }
+    bool steam_loaded() noexcept override { return false; }
+
+    std::unique_ptr<REL::database::byte_source> open_file(const std::wstring& a_path, std::uint64_t& a_size) override
+    {
+        const std::lock_guard lock(m_lock);
+        ++opens;
+        opened = a_path;
+        a_size = m_bytes.size();
+        return std::make_unique<REL::database::span_source>(m_bytes);
+    }
+
+    int opens = 0;
+    std::wstring opened;
+
+private:
+    std::mutex m_lock;
+    std::vector<std::uint8_t> m_bytes;
+};
+
+std::vector<std::uint8_t> LibraryBytes()
+{
+    writer::LibraryHeader header;
+    header.version = {1, 9, 71, 0};
+    // Out of order in the file: the load sorts.
+    return writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {40, 0x4F0}, {20, 0x208}},
+                                         writer::cycling_policy());
+}
+
+// a_threads threads, started together, each looking up every identifier of kTable; the number of
+// wrong offsets seen.
+int RaceFirstLookups(REL::AddressLibrary& a_reader, int a_threads)
+{
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < a_threads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            // Each thread starts at another identifier, so the first lookups differ too.
+            for (std::size_t n = 0; n < kTable.size(); ++n) {
+                const entry_t& expected = kTable[(n + static_cast<std::size_t>(t)) % kTable.size()];
+                if (a_reader.id2offset(expected.id) != expected.offset) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    while (ready.load() != a_threads) {
+        std::this_thread::yield();
+    }
+    go = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return wrong.load();
+}
+
+class FirstLookup : public ::testing::Test {
+protected:
+    // The file must exist where the reader looks for it; its bytes come from StandInLoad.
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder.emplace(kestrova::testing::ScratchFolder::Mode::kEnter, std::string("rel-first-") + info->name());
+        writer::save(LibraryBytes(), file_path());
+    }
+    void TearDown() override { m_folder.reset(); }
+
+    std::filesystem::path file_path() const
+    {
+        return m_folder->path() / "Data" / "SFSE" / "Plugins" / "versionlib-1-9-71-0-1.bin";
+    }
+
+private:
+    std::optional<kestrova::testing::ScratchFolder> m_folder;
+};
+
+TEST_F(FirstLookup, FromManyThreadsReadsTheFileAndFillsTheTableOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        rel_test::StandInMappings mappings;
+        StandInLoad load(LibraryBytes());
+        REL::AddressLibrary reader(mappings, load);
+
+        EXPECT_EQ(RaceFirstLookups(reader, 12), 0);
+        EXPECT_EQ(load.opens, 1);
+        EXPECT_EQ(std::filesystem::path(load.opened), file_path());
+        EXPECT_EQ(mappings.creates, 1);
+        EXPECT_EQ(mappings.fillLocks, 1);
+        EXPECT_EQ(mappings.entries(kMappingName), kTable);
+        EXPECT_EQ(reader.platform(), REL::AddressLibrary::kPlatformMicrosoftStore);
+    }
+}
+
+TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        rel_test::StandInMappings mappings;
+        auto& made = mappings.put(kMappingName, kTable.size() * sizeof(entry_t));
+        std::memcpy(made.bytes.data(), kTable.data(), made.bytes.size());
+        // Only the header is left in the file: decoding the records would be fatal.
+        std::vector<std::uint8_t> bytes = LibraryBytes();
+        bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
+        StandInLoad load(std::move(bytes));
+        REL::AddressLibrary reader(mappings, load);
+
+        EXPECT_EQ(RaceFirstLookups(reader, 12), 0);
+        EXPECT_EQ(load.opens, 1);
+        EXPECT_EQ(mappings.creates, 0);
+        EXPECT_EQ(mappings.fillLocks, 1);
+        EXPECT_EQ(std::vector<entry_t>(reader.table().begin(), reader.table().end()), kTable);
+    }
+}
+
+}  // namespace
+
+// The fatal report this program stands in for (no kestrova_diag here): the message on standard
+// error and the report's exit code, so a failing load shows why.
+namespace diag {
+
+void report_fatal(std::string_view a_message, diag::source_location) noexcept
+{
+    std::fprintf(stderr, "FATAL<<%.*s>>FATAL\n", static_cast<int>(a_message.size()), a_message.data());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+}  // namespace diag
