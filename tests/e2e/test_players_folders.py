@@ -16,7 +16,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from hostrun import AMOUNT, DATA, LOG_NAME, STAR_MAP, parse_log
+from hostrun import AMOUNT, DATA, LOG_NAME, STAR_MAP, parse_log, run_windows_program
 
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer"
 SESSION = ["boot",
@@ -71,7 +71,7 @@ class PlayersFolders(unittest.TestCase):
         return (self.prefix / "drive_c" if drive == "C" else self.drive_d) / rest
 
     def wine(self, *arguments, cwd=None, timeout=120):
-        return subprocess.run(["wine", *arguments], env=self.env, cwd=cwd, capture_output=True, timeout=timeout)
+        return run_windows_program(["wine", *arguments], env=self.env, cwd=cwd, timeout=timeout)
 
     def set_documents(self, documents):
         for key, kind in (("User Shell Folders", "REG_EXPAND_SZ"), ("Shell Folders", "REG_SZ")):

@@ -1,12 +1,17 @@
-"""The launcher of the GoogleTest programs, scripts/wine-run --gtest, against a stand-in `wine`
-that ends each start as a plan says: only exit code 1 with no output at all is taken for Wine's
-start-up failure and started once more; anything a program printed, or any other exit code, is
-the program's own and is never retried."""
+"""The launcher of the GoogleTest programs, scripts/wine-run --gtest, and the Python driver of the
+host (tests/support/hostrun.py), against a stand-in `wine` that ends each start as a plan says:
+only exit code 1 with no output at all is taken for Wine's start-up failure and started once
+more; anything a program printed, or any other exit code, is the program's own and is never
+retried."""
+import contextlib
 import os
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
+from unittest import mock
+
+import hostrun
 
 ROOT = Path(__file__).resolve().parents[2]
 WINE_RUN = ROOT / "scripts" / "wine-run"
@@ -26,22 +31,30 @@ exit "$code"
 """
 
 
+@contextlib.contextmanager
+def stand_in_wine(plan):
+    """A folder with the stand-in wine and its plan; yields (wine, a function giving the starts)."""
+    with tempfile.TemporaryDirectory(prefix="stand-in-wine-") as temp:
+        folder = Path(temp)
+        wine = folder / "wine"
+        wine.write_text(STAND_IN_WINE)
+        wine.chmod(0o755)
+        (folder / "plan").write_text("".join(line + "\n" for line in plan))
+        starts = folder / "starts"
+        with mock.patch.dict(os.environ, STAND_IN_DIR=str(folder)):
+            yield wine, lambda: starts.read_text().splitlines() if starts.exists() else []
+
+
 class GTestLauncher(unittest.TestCase):
     def launch(self, plan, gtest=True):
-        with tempfile.TemporaryDirectory(prefix="wine-run-") as temp:
-            folder = Path(temp)
-            wine = folder / "wine"
-            wine.write_text(STAND_IN_WINE)
-            wine.chmod(0o755)
-            (folder / "plan").write_text("".join(line + "\n" for line in plan))
-            env = dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}", STAND_IN_DIR=str(folder),
-                       KESTROVA_WINEPREFIX=str(folder / "prefix"))
+        with stand_in_wine(plan) as (wine, started):
+            env = dict(os.environ, PATH=f"{wine.parent}:{os.environ['PATH']}",
+                       KESTROVA_WINEPREFIX=str(wine.parent / "prefix"))
             arguments = ["--gtest"] if gtest else []
             run = subprocess.run(["sh", str(WINE_RUN), *arguments, "tests.exe", "--gtest_filter=A.B"],
                                  env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                  timeout=60)
-            starts = (folder / "starts").read_text().splitlines()
-        return run, starts
+            return run, started()
 
     def test_only_a_silent_exit_code_one_is_started_once_more(self):
         cases = [
@@ -73,6 +86,42 @@ class GTestLauncher(unittest.TestCase):
         run, started = self.launch(["1", "0"], gtest=False)
         self.assertEqual((run.returncode, len(started)), (1, 1))
         self.assertEqual(run.stderr, "")
+
+
+class HostDriver(unittest.TestCase):
+    """The host's runs in the Python driver follow the launcher's rule, with the streams apart."""
+
+    def test_only_a_silent_exit_code_one_is_started_once_more(self):
+        cases = [
+            # plan, exit code, stdout, stderr, starts
+            (["1", "0 out:sfse: loaded"], 0, b"sfse: loaded\n", b"", 2),
+            (["1", "1"], 1, b"", b"", 2),  # once more at most
+            (["1 err:x.txt:1: error: bad", "0"], 1, b"", b"x.txt:1: error: bad\n", 1),
+            (["4", "0"], 4, b"", b"", 1),
+        ]
+        for plan, code, stdout, stderr, starts in cases:
+            with self.subTest(plan=plan), stand_in_wine(plan) as (wine, started):
+                run = hostrun.run_windows_program([str(wine), "Starfield.exe"], stdin=subprocess.DEVNULL,
+                                                  timeout=60)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (code, stdout, stderr))
+                self.assertEqual(started(), ["Starfield.exe"] * starts)
+
+    def test_an_interactive_host_is_started_once_more_only_when_wine_failed_it(self):
+        with stand_in_wine(["1", "0 out:leaks: none"]) as (wine, started), \
+                mock.patch.dict(os.environ, KESTROVA_WINE_RUN=str(wine), KESTROVA_HOST="Starfield.exe"), \
+                tempfile.TemporaryDirectory() as folder:
+            host = hostrun.start_interactive_host(folder)
+            self.assertEqual(host.wait(timeout=60), 0)
+            host.stdin.close()
+            host.stdout.close()
+            host.stderr.close()
+            self.assertEqual(started(), ["Starfield.exe -"] * 2)
+        with stand_in_wine(["1 err:host: error: no stub", "0 out:leaks: none"]) as (wine, started), \
+                mock.patch.dict(os.environ, KESTROVA_WINE_RUN=str(wine), KESTROVA_HOST="Starfield.exe"), \
+                tempfile.TemporaryDirectory() as folder:
+            with self.assertRaisesRegex(AssertionError, "exit code 1: host: error: no stub"):
+                hostrun.start_interactive_host(folder)
+            self.assertEqual(started(), ["Starfield.exe -"])
 
 
 if __name__ == "__main__":

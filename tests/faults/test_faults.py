@@ -10,13 +10,12 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import time
 import unittest
 from pathlib import Path
 
 from hostrun import (AMOUNT, DATA, STAR_MAP, log_path, make_game_folder, parse_log, run_host,
-                     star_map, windows_path)
+                     star_map, start_interactive_host, windows_path)
 
 I, W, E = "I", "W", "E"
 CANCEL = "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"
@@ -243,9 +242,7 @@ class SaveLoadCycles(FaultTestCase):
         log = log_path()
         if log.is_file():
             log.unlink()
-        host = subprocess.Popen([os.environ["KESTROVA_WINE_RUN"], os.environ["KESTROVA_HOST"], "-"], cwd=folder,
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                text=True, encoding="utf-8", errors="replace", bufsize=1)
+        host = start_interactive_host(folder)
         calls = []
         try:
             def run(lines):

@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
@@ -91,6 +92,57 @@ def windows_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def wine_failed_to_start(returncode, stdout, stderr):
+    """Whether a run under Wine is Wine's start-up failure rather than the program's own ending.
+    On a loaded machine Wine now and then ends a program with exit code 1 before it has run at
+    all, with nothing on either stream (scripts/wine-run). The host prints a line before each of
+    its own endings with exit code 1, and it says where it wrote the address library before any
+    plug-in runs, so exit code 1 with no output at all can only be that failure."""
+    return returncode == 1 and not stdout and not stderr
+
+
+def run_windows_program(command, **options):
+    """subprocess.run of a Windows program under Wine (command begins with wine or wine-run), its
+    two streams captured as bytes; a start that Wine failed (wine_failed_to_start) is made once
+    more, and stderr says so. Any other ending is the program's own and is never retried."""
+    result = subprocess.run(command, capture_output=True, **options)
+    if wine_failed_to_start(result.returncode, result.stdout, result.stderr):
+        program = re.split(r"[\\/]", str(command[1]))[-1]
+        print(f"hostrun: Wine ended {program} with exit code 1 before it printed anything; "
+              "starting it once more", file=sys.stderr)
+        result = subprocess.run(command, capture_output=True, **options)
+    return result
+
+
+def start_interactive_host(folder, arguments=("-",)):
+    """Starts the host in folder reading commands from a pipe (text streams, line buffered) and
+    returns the Popen once it has answered a first command, so that a later early end is the
+    host's own. A start that Wine failed (wine_failed_to_start) is made once more."""
+    for attempt in (1, 2):
+        host = subprocess.Popen([os.environ["KESTROVA_WINE_RUN"], os.environ["KESTROVA_HOST"], *arguments],
+                                cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace",
+                                bufsize=1)
+        try:
+            host.stdin.write("leaks\n")
+            host.stdin.flush()
+        except BrokenPipeError:
+            pass  # it has ended already: what it left on its streams tells why
+        first = host.stdout.readline()
+        if first:
+            return host
+        returncode, errors = host.wait(timeout=60), host.stderr.read()
+        for stream in (host.stdin, host.stdout, host.stderr):
+            try:
+                stream.close()
+            except BrokenPipeError:
+                pass
+        if attempt == 2 or not wine_failed_to_start(returncode, first, errors):
+            raise AssertionError(f"the host ended before its first answer, exit code {returncode}: {errors}")
+        print("hostrun: Wine ended the host with exit code 1 before it printed anything; "
+              "starting it once more", file=sys.stderr)
+
+
 def run_host(scenario, options=(), ini=None, files=None, prepare=None, inspect=None, launcher=(),
              plugins=None, stdin=None, scenario_name="scenario.txt", timeout=120):
     """Runs a scenario in a fresh game folder (see make_game_folder for ini, files and plugins).
@@ -115,10 +167,10 @@ def run_host(scenario, options=(), ini=None, files=None, prepare=None, inspect=N
             (folder / scenario_name).write_bytes(text.encode("utf-8"))
             arguments.append(scenario_name)
         host = windows_path(os.environ["KESTROVA_HOST"]) if launcher else os.environ["KESTROVA_HOST"]
-        result = subprocess.run(
+        result = run_windows_program(
             [os.environ["KESTROVA_WINE_RUN"], *launcher, host, *arguments],
             cwd=folder, input=stdin, stdin=None if stdin is not None else subprocess.DEVNULL,
-            capture_output=True, timeout=timeout)
+            timeout=timeout)
         raw = log.read_bytes() if log and log.is_file() else b""
         lines = parse_log(raw)
         ini_file = plugin_folder / "Kestrova.ini"
