@@ -10,7 +10,7 @@
 #include "Door.h"
 #include "EventSources.h"
 #include "GuardedPages.h"
-#include "Menus.h"
+#include "HostMenu.h"
 #include "MsObjectModel.h"
 #include "Recording.h"
 #include "StringPool.h"

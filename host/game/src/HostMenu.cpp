@@ -1,4 +1,4 @@
-#include "Menus.h"
+#include "HostMenu.h"
 
 #include <cstddef>
 #include <string>
