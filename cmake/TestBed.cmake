@@ -62,10 +62,10 @@ function(kestrova_add_test target)
     # swallow the properties after it. wine-run sets WINEDEBUG itself.
     list(APPEND props ENVIRONMENT "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}")
     set(folder ${CMAKE_BINARY_DIR}/bin)
-    # --gtest: a GoogleTest program that Wine ended with exit code 1 before it printed anything
+    # --retry-silent-start: a GoogleTest program that Wine ended with exit code 1 before it printed anything
     # (Wine's start-up failure on a loaded machine) is started once more (scripts/wine-run). The
     # discovery runs through the same launcher.
-    set(launcher ${PROJECT_SOURCE_DIR}/scripts/wine-run --gtest)
+    set(launcher ${PROJECT_SOURCE_DIR}/scripts/wine-run --retry-silent-start)
     if(arg_XVFB)
       set(launcher xvfb-run -a ${launcher})
     endif()

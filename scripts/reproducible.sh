@@ -7,6 +7,9 @@
 #
 # The build tree of PRESET must hold a built Kestrova.dll. Kestrova.pdb is compared too and its
 # differences reported, but only the DLL must be identical.
+#
+# Needs bash: started with sh, it starts itself again under bash.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-windows}

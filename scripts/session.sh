@@ -34,20 +34,13 @@ echo "== Kestrova.ini before the session"
 tr -d '\r' <"$game/Data/SFSE/Plugins/Kestrova.ini"
 echo
 echo "== Papyrus calls the receiver script gets (and the console's own lines)"
-run_host() {
-  status=0
-  (cd "$game" && "$repo/scripts/wine-run" "$repo/build/bin/Starfield.exe" \
-     --receiver KestrovaReceiverScript.psc star-map-session.txt) >"$game/host-output.txt" 2>&1 || status=$?
-}
-run_host
 # The host prints a line before every way it can end with exit code 1 (set-up errors) and says
-# where it wrote its address library before it runs a plug-in, so exit code 1 with no output at all
-# is Wine failing to start it (seen on loaded machines in a fresh prefix): once more, saying so.
-if [ "$status" = 1 ] && [ ! -s "$game/host-output.txt" ]; then
-  echo "(Wine ended Starfield.exe before it printed anything; starting it once more)" >&2
-  run_host
-fi
-grep -E '^(sfse|papyrus|console|leaks|game|host):|error:' "$game/host-output.txt" || true
+# where it wrote its address library before it runs a plug-in, so a start that Wine failed (seen on
+# loaded machines in a fresh prefix) is made once more, and the output says so.
+status=0
+(cd "$game" && "$repo/scripts/wine-run" --retry-silent-start "$repo/build/bin/Starfield.exe" \
+   --receiver KestrovaReceiverScript.psc star-map-session.txt) >"$game/host-output.txt" 2>&1 || status=$?
+grep -E '^(sfse|papyrus|console|leaks|game|host|wine-run):|error:' "$game/host-output.txt" || true
 
 log=$(find "$WINEPREFIX/drive_c/users" -path '*/Documents/My Games/Starfield/SFSE/Logs/*' \
         -name 'Kestrova - SFSE Plugin by Kestrova Project.log' 2>/dev/null | head -n 1)

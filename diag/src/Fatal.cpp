@@ -9,7 +9,7 @@
 
 #include <spdlog/common.h>
 
-#include "OwnModule.h"
+#include "diag/OwnModule.h"
 #include "diag/Log.h"
 #include "diag/ModuleFileName.h"
 #include "diag/SourcePath.h"
@@ -26,7 +26,7 @@ std::atomic<FatalReporter> g_reporter{nullptr};
 // The own module's file name without its folder, or nothing (the box then has the system's caption).
 std::optional<std::wstring> Caption()
 {
-    const HMODULE module = detail::OwnModule();
+    const HMODULE module = OwnModule();
     if (module == nullptr) {
         return std::nullopt;
     }

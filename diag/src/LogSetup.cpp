@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <memory>
-#include <vector>
 
 #include <windows.h>
 
@@ -10,11 +9,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <spdlog/logger.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "diag/LineFormat.h"
 #include "diag/Log.h"
 #include "diag/Utf.h"
 

@@ -1,6 +1,6 @@
-#include "OwnModule.h"
+#include "diag/OwnModule.h"
 
-namespace diag::detail {
+namespace diag {
 namespace {
 
 // Any address inside the binary names its module.
@@ -19,4 +19,4 @@ HMODULE OwnModule() noexcept
     return module;
 }
 
-}  // namespace diag::detail
+}  // namespace diag

@@ -5,7 +5,8 @@
 namespace diag {
 namespace {
 
-// Decodes UTF-8 into any string of 16-bit units.
+// Decodes UTF-8 into a string of UTF-16 units, or of whole code points where the unit has 32 bits
+// (wchar_t outside Windows).
 template <class Units>
 std::optional<Units> Decode(std::string_view a_text)
 {
@@ -51,7 +52,9 @@ std::optional<Units> Decode(std::string_view a_text)
         if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
             return std::nullopt;
         }
-        if (point >= 0x10000) {
+        if constexpr (sizeof(Unit) >= 4) {
+            out.push_back(static_cast<Unit>(point));
+        } else if (point >= 0x10000) {
             point -= 0x10000;
             out.push_back(static_cast<Unit>(0xD800 + (point >> 10)));
             out.push_back(static_cast<Unit>(0xDC00 + (point & 0x3FF)));
@@ -63,41 +66,48 @@ std::optional<Units> Decode(std::string_view a_text)
     return out;
 }
 
+// Appends one code point, below U+110000 and no surrogate, as UTF-8.
+void AppendUtf8(std::string& a_out, char32_t a_point)
+{
+    if (a_point < 0x80) {
+        a_out.push_back(static_cast<char>(a_point));
+    } else if (a_point < 0x800) {
+        a_out.push_back(static_cast<char>(0xC0 | (a_point >> 6)));
+        a_out.push_back(static_cast<char>(0x80 | (a_point & 0x3F)));
+    } else if (a_point < 0x10000) {
+        a_out.push_back(static_cast<char>(0xE0 | (a_point >> 12)));
+        a_out.push_back(static_cast<char>(0x80 | ((a_point >> 6) & 0x3F)));
+        a_out.push_back(static_cast<char>(0x80 | (a_point & 0x3F)));
+    } else {
+        a_out.push_back(static_cast<char>(0xF0 | (a_point >> 18)));
+        a_out.push_back(static_cast<char>(0x80 | ((a_point >> 12) & 0x3F)));
+        a_out.push_back(static_cast<char>(0x80 | ((a_point >> 6) & 0x3F)));
+        a_out.push_back(static_cast<char>(0x80 | (a_point & 0x3F)));
+    }
+}
+
+// Encodes UTF-16 units, or whole code points where the unit has 32 bits, as UTF-8.
 template <class Unit>
 std::optional<std::string> Encode(std::basic_string_view<Unit> a_text)
 {
     std::string out;
     out.reserve(a_text.size());
     for (std::size_t i = 0; i < a_text.size(); ++i) {
-        char32_t point = static_cast<std::uint16_t>(a_text[i]);
-        if (point >= 0xD800 && point <= 0xDBFF) {
-            if (i + 1 == a_text.size()) {
-                return std::nullopt;
+        auto point = static_cast<char32_t>(a_text[i]);
+        if constexpr (sizeof(Unit) < 4) {
+            if (point >= 0xD800 && point <= 0xDBFF) {
+                const char32_t low = i + 1 < a_text.size() ? static_cast<char32_t>(a_text[i + 1]) : 0;
+                if (low < 0xDC00 || low > 0xDFFF) {
+                    return std::nullopt;
+                }
+                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
             }
-            const char32_t low = static_cast<std::uint16_t>(a_text[i + 1]);
-            if (low < 0xDC00 || low > 0xDFFF) {
-                return std::nullopt;
-            }
-            point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (point >= 0xDC00 && point <= 0xDFFF) {
-            return std::nullopt;
         }
-        if (point < 0x80) {
-            out.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return std::nullopt;  // an unpaired surrogate, or no code point at all
         }
+        AppendUtf8(out, point);
     }
     return out;
 }
@@ -116,6 +126,7 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view a_text)
 
 #if defined(_WIN32)
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the system's wide strings are UTF-16");
+#endif
 
 std::optional<std::wstring> Utf8ToWide(std::string_view a_text)
 {
@@ -126,6 +137,5 @@ std::optional<std::string> WideToUtf8(std::wstring_view a_text)
 {
     return Encode(a_text);
 }
-#endif
 
 }  // namespace diag

@@ -18,55 +18,6 @@
 namespace REL {
 namespace {
 
-#if defined(_WIN32)
-std::optional<std::wstring> utf8_to_wide(std::string_view a_text)
-{
-    return diag::Utf8ToWide(a_text);
-}
-
-std::optional<std::string> wide_to_utf8(std::wstring_view a_text)
-{
-    return diag::WideToUtf8(a_text);
-}
-#else
-// Where wchar_t is a whole code point (the native test build), through the same strict converter.
-std::optional<std::wstring> utf8_to_wide(std::string_view a_text)
-{
-    const auto units = diag::Utf8ToUtf16(a_text);
-    if (!units) {
-        return std::nullopt;
-    }
-    std::wstring out;
-    for (std::size_t i = 0; i < units->size(); ++i) {
-        const char32_t unit = (*units)[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units->size()) {
-            out.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + ((*units)[++i] - 0xDC00)));
-        } else {
-            out.push_back(static_cast<wchar_t>(unit));
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> wide_to_utf8(std::wstring_view a_text)
-{
-    std::u16string units;
-    for (const wchar_t point : a_text) {
-        const auto value = static_cast<char32_t>(point);
-        if (value > 0x10FFFF) {
-            return std::nullopt;
-        }
-        if (value >= 0x10000) {
-            units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(value));
-        }
-    }
-    return diag::Utf16ToUtf8(units);
-}
-#endif
-
 // Holds the fill lock for one scope.
 class fill_guard {
 public:
@@ -90,7 +41,7 @@ private:
 
 std::string utf8_path(const std::wstring& a_path)
 {
-    return wide_to_utf8(a_path).value_or("<unknown filename>");
+    return diag::WideToUtf8(a_path).value_or("<unknown filename>");
 }
 
 }  // namespace
@@ -222,7 +173,7 @@ bool AddressLibrary::load_file(const std::wstring& a_path, const Version& a_vers
     Loading loading(*file, {utf8_path(a_path), a_version, platform_name()});
     const database::header_t& header = loading.read_header();
 
-    const auto name = utf8_to_wide(mapping_name(a_version, m_platform));
+    const auto name = diag::Utf8ToWide(mapping_name(a_version, m_platform));
     if (!name) {
         diag::report_fatal("Failed to generate memory map name.");
     }

@@ -118,16 +118,18 @@ public:
 
 }  // namespace
 
+// The reader below is never destroyed, so neither are the seams it holds: a static object here
+// would be destroyed at exit, under a lookup from another module's static destructor.
 MappingSystem& system_mappings() noexcept
 {
-    static windows_mappings mappings;
-    return mappings;
+    static windows_mappings* const mappings = new windows_mappings();
+    return *mappings;
 }
 
 LoadSystem& system_load() noexcept
 {
-    static windows_load load;
-    return load;
+    static windows_load* const load = new windows_load();
+    return *load;
 }
 
 AddressLibrary& IDDatabase::instance() noexcept

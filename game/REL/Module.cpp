@@ -86,9 +86,7 @@ const Module& Module::get()
 {
     // Made once, on the first call, which the start-up makes on the loading thread. The handle is
     // the executable's own: no path goes through a code page or a fixed buffer on the way.
-    static const Module game =
-        make(reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) & ~std::uintptr_t{3},
-             detail::executable_path());
+    static const Module game = make(detail::module_base(nullptr), detail::executable_path());
     return game;
 }
 

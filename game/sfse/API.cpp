@@ -10,6 +10,7 @@
 #include "diag/Fatal.h"
 #include "diag/Log.h"
 #include "diag/LogSetup.h"
+#include "diag/OwnModule.h"
 
 namespace SFSE {
 namespace {
@@ -45,16 +46,12 @@ const Interface* QueryInterface(const LoadInterface& a_loadInterface, InterfaceI
     return found;
 }
 
-// Any address inside the binary names its module: the plug-in this kit is linked into.
-constexpr char kAddressInThisModule = 0;
-
-// The name field of the plug-in's own exported version record, up to its first NUL; empty when
-// the module exports none.
+// The name field of the plug-in's own exported version record (the plug-in this kit is linked
+// into), up to its first NUL; empty when the module exports none.
 std::string_view OwnPluginName() noexcept
 {
-    HMODULE module = nullptr;
-    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                             reinterpret_cast<LPCWSTR>(&kAddressInThisModule), &module) == FALSE) {
+    const HMODULE module = diag::OwnModule();
+    if (module == nullptr) {
         return {};
     }
     const auto* record =

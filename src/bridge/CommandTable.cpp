@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "bridge/FuelRequest.h"
 #include "bridge/detail/GameModule.h"
 #include "bridge/detail/RequestText.h"
 #include "diag/Log.h"

@@ -10,6 +10,7 @@
 
 #include "LogCapture.h"
 #include "SFSE/Interfaces.h"
+#include "bridge/CommandTable.h"
 #include "bridge/ConsoleCall.h"
 #include "bridge/FuelRequest.h"
 #include "bridge/StarMapSinks.h"

@@ -55,14 +55,17 @@ TEST(Utf, RefusesUnpairedSurrogates)
     }
 }
 
-#if defined(_WIN32)
+// UTF-16 units on Windows, one unit per code point where wchar_t has 32 bits (the native builds).
 TEST(Utf, WideFormsMatch)
 {
     EXPECT_EQ(diag::Utf8ToWide("\xD0\x98\xE6\x97\xA5\xF0\x9F\x98\x80"), std::wstring(L"\u0418\u65E5\U0001F600"));
     EXPECT_EQ(diag::WideToUtf8(L"\u0418\u65E5\U0001F600"), std::string("\xD0\x98\xE6\x97\xA5\xF0\x9F\x98\x80"));
     EXPECT_EQ(diag::WideToUtf8(std::wstring(1, L'\xDC00')), std::nullopt);
     EXPECT_EQ(diag::Utf8ToWide("\xC0\xAF"), std::nullopt);
+    if constexpr (sizeof(wchar_t) == 4) {
+        EXPECT_EQ(diag::WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), std::nullopt);
+        EXPECT_EQ(diag::WideToUtf8(std::wstring(1, static_cast<wchar_t>(-1))), std::nullopt);
+    }
 }
-#endif
 
 }  // namespace

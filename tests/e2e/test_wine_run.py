@@ -1,4 +1,4 @@
-"""The launcher of the GoogleTest programs, scripts/wine-run --gtest, and the Python driver of the
+"""The launcher of the GoogleTest programs, scripts/wine-run --retry-silent-start, and the Python driver of the
 host (tests/support/hostrun.py), against a stand-in `wine` that ends each start as a plan says:
 only exit code 1 with no output at all is taken for Wine's start-up failure and started once
 more; anything a program printed, or any other exit code, is the program's own and is never
@@ -50,7 +50,7 @@ class GTestLauncher(unittest.TestCase):
         with stand_in_wine(plan) as (wine, started):
             env = dict(os.environ, PATH=f"{wine.parent}:{os.environ['PATH']}",
                        KESTROVA_WINEPREFIX=str(wine.parent / "prefix"))
-            arguments = ["--gtest"] if gtest else []
+            arguments = ["--retry-silent-start"] if gtest else []
             run = subprocess.run(["sh", str(WINE_RUN), *arguments, "tests.exe", "--gtest_filter=A.B"],
                                  env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                  timeout=60)

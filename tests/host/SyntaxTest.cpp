@@ -191,8 +191,9 @@ TEST(HostOptions, ReadsSwitchesAndRefusesUnknownOnes)
     EXPECT_EQ(parsed.options->scenario, "s.txt");
 
     for (const std::vector<std::string>& bad :
-         std::vector<std::vector<std::string>>{{"--bogus"}, {"--plugin"}, {"--interface-version", "x"}, {"a", "b"}}) {
-        EXPECT_FALSE(hostapp::ParseHostOptions(bad).options) << bad.front();
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"--plugin"}, {"--interface-version", "x"},
+                                              {"--interface-version", "4294967296"}, {"a", "b"}}) {
+        EXPECT_FALSE(hostapp::ParseHostOptions(bad).options) << bad.front() << " " << bad.back();
     }
 }
 

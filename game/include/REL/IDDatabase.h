@@ -20,7 +20,8 @@
 namespace REL {
 
 // The named shared mappings as the reader uses them; every call is a thin wrapper of one system
-// call. Handles and views are opaque; null is failure. Called only under the reader's load lock.
+// call. Handles and views are opaque; null is failure. Called by the reader's load (under its
+// load lock when a lookup loads) and its destructor, never by two threads at once for one reader.
 class MappingSystem {
 public:
     virtual ~MappingSystem() = default;
@@ -49,7 +50,8 @@ public:
 MappingSystem& system_mappings() noexcept;
 
 // What a load asks of the system besides the mappings; every call is a thin wrapper of one system
-// query. Called only under the reader's load lock (game_version also by addresslib_filename).
+// query. Called by the reader's load (under its load lock when a lookup loads) and by
+// addresslib_filename, never by two threads at once for one reader.
 class LoadSystem {
 public:
     virtual ~LoadSystem() = default;

@@ -49,7 +49,7 @@ namespace detail {
 std::wstring executable_path();
 
 // The base address of the module loaded from a_path (its handle with the two lowest bits
-// cleared), or 0 if no loaded module has that path.
+// cleared), or 0 if no loaded module has that path; a_path null: the process's executable.
 std::uintptr_t module_base(const wchar_t* a_path) noexcept;
 
 // The text of "\StringFileInfo\040904B0\ProductVersion" in the version resource of the file at

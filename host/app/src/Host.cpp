@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -66,6 +65,40 @@ void PrintLines(std::string_view a_text)
         Out(std::string(a_text.substr(0, end)));
         a_text = end == std::string_view::npos ? std::string_view() : a_text.substr(end + 1);
     }
+}
+
+// The whole file, or nothing with a_error set to the system's error code.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& a_path, DWORD& a_error)
+{
+    const HANDLE file = ::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        a_error = ::GetLastError();
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    DWORD read = 0;
+    BOOL ok = TRUE;
+    while ((ok = ::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) != FALSE && read > 0) {
+        text.append(buffer, read);
+    }
+    if (!ok) {
+        a_error = ::GetLastError();
+    }
+    ::CloseHandle(file);
+    return ok ? std::optional(std::move(text)) : std::nullopt;
+}
+
+// The whole file, or nothing with a_reason set to the system's words for why it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path, std::string& a_reason)
+{
+    DWORD error = 0;
+    auto text = ReadFileBytes(a_path, error);
+    if (!text) {
+        a_reason = hostsfse::SystemErrorText(error);
+    }
+    return text;
 }
 
 // One of the game's threads: runs the jobs handed to it, one after the other, until it ends.
@@ -333,19 +366,16 @@ private:
     // of last writing (the system's INI functions) see that it changed.
     static std::optional<Failure> CopyWhole(const std::string& a_from, const std::string& a_to)
     {
-        const std::wstring to = Wide(a_to);
+        const std::wstring to = std::filesystem::u8path(a_to).native();
         const std::wstring beside = to + L".copying";
-        std::ifstream source(std::filesystem::path(Wide(a_from)), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << source.rdbuf();
-        const std::string data = bytes.str();
-        const auto fail = [&](const char* a_step) {
+        const auto fail = [&](const char* a_step, DWORD a_error = ::GetLastError()) {
             return Failure{"copy: cannot replace " + a_to + " with " + a_from + " (" + a_step + " failed, error " +
-                           std::to_string(::GetLastError()) + ")"};
+                           std::to_string(a_error) + ")"};
         };
-        if (!source) {
-            ::SetLastError(ERROR_FILE_NOT_FOUND);
-            return fail("reading");
+        DWORD error = 0;
+        const auto data = ReadFileBytes(std::filesystem::u8path(a_from), error);
+        if (!data) {
+            return fail("reading", error);
         }
         const HANDLE file = ::CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -353,8 +383,8 @@ private:
             return fail("writing");
         }
         DWORD written = 0;
-        const bool wrote = ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-                           written == data.size();
+        const bool wrote = ::WriteFile(file, data->data(), static_cast<DWORD>(data->size()), &written, nullptr) &&
+                           written == data->size();
         ::CloseHandle(file);
         if (!wrote) {
             return fail("writing");
@@ -363,14 +393,6 @@ private:
             return fail("renaming");
         }
         return std::nullopt;
-    }
-
-    static std::wstring Wide(const std::string& a_utf8)
-    {
-        const int length = ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, a_utf8.data(), static_cast<int>(a_utf8.size()), wide.data(), length);
-        return wide;
     }
 
     // One line per registration, numbered in the order the game received them.
@@ -645,28 +667,6 @@ private:
     std::map<std::string, std::unique_ptr<GameThread>> m_threads;
 };
 
-// The whole file, or nothing with a_reason set to the system's words for why it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path, std::string& a_reason)
-{
-    const HANDLE file = ::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        a_reason = hostsfse::SystemErrorText(::GetLastError());
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    DWORD read = 0;
-    BOOL ok = TRUE;
-    while ((ok = ::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) != FALSE && read > 0) {
-        text.append(buffer, read);
-    }
-    if (!ok) {
-        a_reason = hostsfse::SystemErrorText(::GetLastError());
-    }
-    ::CloseHandle(file);
-    return ok ? std::optional(std::move(text)) : std::nullopt;
-}
 
 // Only a console gets the prompt; the null device and pipes are read as scenarios. (The C
 // runtime's isatty answers yes for every character device, the null device among them.)

@@ -289,12 +289,12 @@ std::string PathValue(HostOptions& a_options, const std::string* a_value)
 
 std::string InterfaceVersion(HostOptions& a_options, const std::string* a_value)
 {
-    std::uint32_t version = 0;
-    const char* end = a_value ? a_value->data() + a_value->size() : nullptr;
-    if (!a_value || a_value->empty() || std::from_chars(a_value->data(), end, version, 10).ptr != end) {
+    // A number past 32 bits is refused, not taken as another one.
+    const auto version = a_value ? ReadNumber(*a_value) : std::nullopt;
+    if (!version) {
         return "takes an unsigned 32-bit number";
     }
-    a_options.interfaceVersion = version;
+    a_options.interfaceVersion = *version;
     return {};
 }
 

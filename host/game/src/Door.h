@@ -45,8 +45,8 @@ void ComplainWithoutWorld(const char* a_what) noexcept;
 // Something escaped a service: "game: error: WHAT failed: REASON" on stderr.
 void ReportEscape(const char* a_what, const char* a_reason) noexcept;
 
-// Appends a complaint to the world's records (Recorder::Complain): declared here so a service
-// that needs nothing else of the records can complain.
+// Appends a complaint to the world's records (Recorder::Complain): the out-of-line half of
+// Inside::Complain, so that this header need not include Recording.h.
 void Complain(World::State& a_state, std::string a_text);
 
 // What a service holds while inside the door: the world's parts, with the world's lock taken.

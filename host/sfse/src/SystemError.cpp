@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "diag/Utf.h"
+
 namespace hostsfse {
 
 std::string SystemErrorText(std::uint32_t a_code, const std::string& a_subject)
@@ -13,11 +15,7 @@ std::string SystemErrorText(std::uint32_t a_code, const std::string& a_subject)
                                           nullptr, a_code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (length != 0 && buffer != nullptr) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        if (size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), size, nullptr, nullptr);
-        }
+        text = diag::WideToUtf8(std::wstring_view(buffer, length)).value_or(std::string());
     }
     if (buffer != nullptr) {
         ::LocalFree(buffer);

@@ -40,7 +40,7 @@ struct Command {
         kQuit,     // quit
     };
     Kind kind = Kind::kLeaks;
-    std::uint32_t number = 0;  // kMessage: the type; kRepeat: the count
+    std::uint32_t number = 0;  // kMessage: the type; kRepeat: the count; kTogether: the rounds
     std::string menu;          // kShow, kHide, kVar, kUnset, kNoMovie, kNoRoot
     std::string path;          // kVar, kUnset; kCopy: FROM
     std::string text;          // kEvent: the name; kConsole: the line; kCopy: TO

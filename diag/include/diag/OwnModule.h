@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-namespace diag::detail {
+namespace diag {
 
 // The module's handle, without taking a reference (the module outlives every caller). Null if the
 // system cannot name it.
 [[nodiscard]] HMODULE OwnModule() noexcept;
 
-}  // namespace diag::detail
+}  // namespace diag
