@@ -83,3 +83,30 @@ function(kestrova_add_test target)
     WORKING_DIRECTORY ${folder}
     PROPERTIES ${props})
 endfunction()
+
+# kestrova_add_python_test(NAME name CLASS module.Class [GAME] [XVFB] [TIMEOUT seconds])
+#   Registers one unittest class of the calling folder's Python drivers as the ctest test NAME, in
+#   the environment of every driver of the host (KESTROVA_HOST_TEST_ENV, tests/CMakeLists.txt).
+#   GAME: the class runs the real Kestrova.dll in the build tree's prefix, whose log file and
+#   address library mapping its runs share, so it holds the lock kestrova-game. XVFB runs the
+#   driver under xvfb-run, so that every Wine program it starts has a display (the fatal box).
+function(kestrova_add_python_test)
+  cmake_parse_arguments(arg "GAME;XVFB" "NAME;CLASS;TIMEOUT" "" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_NAME OR NOT arg_CLASS)
+    message(FATAL_ERROR "kestrova_add_python_test(NAME name CLASS module.Class ...): ${ARGN}")
+  endif()
+  set(command ${Python3_EXECUTABLE} -m unittest -v ${arg_CLASS})
+  if(arg_XVFB)
+    set(command xvfb-run -a ${command})
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  # The environment is a list: set on its own, it stays one value (in a list of properties it
+  # would be split into property/value pairs).
+  set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${KESTROVA_HOST_TEST_ENV}")
+  if(arg_GAME)
+    set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK kestrova-game)
+  endif()
+  if(arg_TIMEOUT)
+    set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  endif()
+endfunction()

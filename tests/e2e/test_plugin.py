@@ -5,16 +5,13 @@ import os
 import unittest
 from pathlib import Path
 
-from hostrun import AMOUNT, DATA, STAR_MAP, run_host, star_map
+from hostrun import AMOUNT, DATA, NOT_HELD, REGISTERED, STAR_MAP, run_host, star_map
 
 I, W, E = "I", "W", "E"
 NO_MENU = "GetAS3VariableAsString   -->   theMenu is nullptr."
 CREATING = "Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found. Creating one..."
 NOT_CREATED = ("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found and couldn't "
                "create one. Continuing with the default settings...")
-REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
-NOT_HELD = ("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, "
-            "GalaxyStarMapMenu not held.")
 NOT_REGISTERED = ("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command "
                   "couldn't be registered.")
 CONSOLE_MESSAGE = ("console: ERROR: Install_Command_KestrovaPapyrusCallback command "

@@ -14,17 +14,14 @@ import time
 import unittest
 from pathlib import Path
 
-from hostrun import (AMOUNT, DATA, STAR_MAP, log_path, make_game_folder, parse_log, run_host,
-                     star_map, start_interactive_host, windows_path)
+from hostrun import (AMOUNT, DATA, NOT_HELD, REGISTERED, STAR_MAP, log_path, make_game_folder, parse_log,
+                     run_host, star_map, start_interactive_host, windows_path)
 
 I, W, E = "I", "W", "E"
 CANCEL = "papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"
 REPLY = "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.500000"
 NO_LEAKS = "leaks: game strings 0, GFx values 0, managed strings 0"
 RELOADING = "SaveLoadEvent   -->   Event received.  bIsMainMenuOpen = [0]. bIsPauseMenuOpen [0]. Reloading settings..."
-REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
-NOT_HELD = ("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, "
-            "GalaxyStarMapMenu not held.")
 # A player's file as a player writes it: comments, LF line ends, blanks around the equals sign.
 PLAYER_INI = (b"; my settings\n[Papyrus]\nsScriptName = KestrovaReceiverScript\n\n"
               b"[Events]\nbOnCancel = 1\nbOnClearRoute=0\n")

@@ -20,6 +20,10 @@ AMOUNT = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text"
 DATA = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text"
 STAR_MAP = "GalaxyStarMapMenu"
 LOG_NAME = "Kestrova - SFSE Plugin by Kestrova Project.log"
+# Log lines of the plug-in that several drivers look for.
+REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
+NOT_HELD = ("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, "
+            "GalaxyStarMapMenu not held.")
 _LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d\d\d\] \[[ \d]+\] \[([TDIWEC])\] (.*)$")
 
 
