@@ -55,18 +55,20 @@ LoadedSettings ReadSettingsFile(const detail::ProfileSystem& a_system)
     return loaded;
 }
 
-// Two reloads never interleave their publishing; readers never take this lock.
+// Held by a reload from before it reads the file until its last line is logged, so reloads follow
+// one another whole: the record ends as the file the last reload read, never an older one that a
+// slower reload read first. Readers of the record never take it, so they never wait on the disk.
 std::mutex reloadMutex;
 
 }  // namespace
 
 void detail::ReloadSettings(const ProfileSystem& a_system)
 {
-    // The file is read first, outside every lock, so a reader on a star map event never waits
-    // on the disk; then each field is replaced.
-    LoadedSettings loaded = ReadSettingsFile(a_system);
-
     const std::lock_guard lock(reloadMutex);
+    // The whole file is read before any field is replaced: a reader sees the old values or the
+    // new ones, never a field from a half-read file.
+    const LoadedSettings loaded = ReadSettingsFile(a_system);
+
     PluginSettings.sScriptName.Set(loaded.scriptName);
     for (std::size_t i = 0; i < kSwitchCount; ++i) {
         (PluginSettings.*kSwitchSettings[i].field).store(loaded.switches[i]);

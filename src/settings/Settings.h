@@ -97,8 +97,10 @@ bool WriteIniString(std::string_view a_name, std::string_view a_section, std::st
 bool IniStringToBool(std::string_view a_text) noexcept;
 
 // Reads every key of Kestrova.ini into PluginSettings (a missing key gives its default) and logs
-// the fourteen values. The whole file is read before anything is published, so readers never wait
-// on the disk; two reloads never interleave their fields.
+// the fourteen values. Reloads on several threads follow one another, each from its first read to
+// its last line under one lock, so the record ends as the file the last reload read and each
+// reload's lines stand together. The whole file is read before anything is published; readers
+// take no part in that lock and never wait on the disk.
 void ReloadSettings();
 
 }  // namespace kestrova

@@ -1,9 +1,10 @@
-// The settings record under reloads racing its readers, through a profile stand-in in memory:
-// needs no operating system, so it runs natively under ThreadSanitizer too. Each reloading thread
-// reads a file of its own (one with every switch on, one with every switch off, each with its own
-// script name), so every reload publishes one whole file.
+// The settings record under reloads racing its readers, through profile stand-ins in memory:
+// needs no operating system, so it runs natively under ThreadSanitizer too. In the first test each
+// reloading thread reads a file of its own, so every reload publishes one whole file; in the
+// second two reloads read one file that changes between their reads, in a staged order.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "Signal.h"
 #include "settings/Settings.h"
 #include "settings/detail/ProfileSystem.h"
 
@@ -21,6 +23,7 @@ namespace kestrova {
 namespace {
 
 using testing::LogCapture;
+using testing::Signal;
 
 constexpr const char* kAlphaScript = "AlphaReceiverScript";
 constexpr const char* kBetaScript = "BetaReceiverScript";
@@ -101,6 +104,145 @@ TEST(ReloadRaceTest, ReadersSeeWholeValuesAndEachReloadLogsItsFourteenLinesToget
     const bool lastAlpha = texts[texts.size() - perReload] == kLinePrefix + "sScriptName -> " + kAlphaScript;
     EXPECT_EQ(PluginSettings.sScriptName.Get(), lastAlpha ? kAlphaScript : kBetaScript);
     EXPECT_EQ(PluginSettings.bOnCancel.load(), lastAlpha);
+}
+
+// --- two reloads of one file that changes between their reads ---------------------------------
+//
+// The first reload reads the file; the file changes; the second reload starts and reads the new
+// one. The stand-in holds the first reload inside its last read until the second has published
+// (or, when the second cannot get in because the first holds the reload lock, for kGrace). A
+// reload that publishes outside the lock then writes the older file over the newer one.
+
+// The one file's two contents: the script name, and the switches alternating on and off, the
+// second content with every switch the other way.
+constexpr const char* kScriptOf[] = {"One", "Two"};
+
+bool SwitchOf(int a_content, std::size_t a_index)
+{
+    return (a_index % 2 == 0) == (a_content == 0);
+}
+
+// How long the first reload waits, inside its last read, for the second to publish. Under the
+// reload lock the second never can, and every round waits this long; its length decides only
+// whether a fault shows, never whether a correct reload passes.
+constexpr std::chrono::milliseconds kGrace{250};
+
+enum class Role { kNone, kFirst, kSecond };
+thread_local Role t_role = Role::kNone;
+
+// One round's staging; the stand-in's functions reach it through g_round.
+struct Round {
+    std::atomic<int> content{0};  // what the file holds now
+    Signal firstReading;          // the first reload made its first call
+    Signal firstReadAll;          // the first reload is in its last read, and the file has changed
+    Signal secondStarted;         // the second reload is being called
+    Signal secondPublished;       // the second reload has returned
+    std::atomic<const char*> stall{nullptr};  // the staging wait that ran out, if any
+
+    void Stalled(const char* a_what) { stall.store(a_what); }
+};
+std::atomic<Round*> g_round{nullptr};
+
+bool ChangingExists(const char*)
+{
+    Round& round = *g_round.load();
+    if (t_role == Role::kFirst) {
+        round.firstReading.Raise();
+    }
+    return true;
+}
+
+void ChangingGetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
+                       const char*)
+{
+    Round& round = *g_round.load();
+    if (t_role == Role::kSecond && !round.firstReadAll.Wait()) {
+        round.Stalled("the first reload never reached its last read");
+    }
+    const int content = round.content.load();
+    std::string value;
+    if (std::strcmp(a_section, "Papyrus") == 0) {
+        value = kScriptOf[content];
+    } else {
+        for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
+            if (kSwitchSettings[i].key == a_key) {
+                value = SwitchOf(content, i) ? "1" : "0";
+            }
+        }
+    }
+    if (t_role == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key) {
+        // The first reload has read everything but this value, which it gets from the old file.
+        round.content.store(1 - content);
+        round.firstReadAll.Raise();
+        if (!round.secondStarted.Wait()) {
+            round.Stalled("the second reload never started");
+        }
+        static_cast<void>(round.secondPublished.WaitFor(kGrace));
+    }
+    std::strncpy(a_buffer, value.c_str(), a_size - 1);
+    a_buffer[a_size - 1] = '\0';
+}
+
+constexpr detail::ProfileSystem kOneChangingFile{&ChangingExists, &ChangingGetString, &WriteString};
+
+// Which content the record holds as a whole: 0 or 1, or -1 when its script name and switches do
+// not all come from one of them.
+int RecordContent()
+{
+    const std::string script = PluginSettings.sScriptName.Get();
+    for (int content = 0; content < 2; ++content) {
+        if (script != kScriptOf[content]) {
+            continue;
+        }
+        for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
+            if ((PluginSettings.*kSwitchSettings[i].field).load() != SwitchOf(content, i)) {
+                return -1;
+            }
+        }
+        return content;
+    }
+    return -1;
+}
+
+TEST(ReloadRaceTest, AReloadOfAnOlderFileNeverPublishesOverANewerOne)
+{
+    LogCapture log;
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE("round " + std::to_string(start));
+        Round round;
+        round.content.store(start % 2);
+        g_round.store(&round);
+
+        std::thread first([] {
+            t_role = Role::kFirst;
+            detail::ReloadSettings(kOneChangingFile);
+        });
+        std::thread second([&round] {
+            t_role = Role::kSecond;
+            // The first reload is under way (holding the reload lock, if it takes it first).
+            if (!round.firstReading.Wait()) {
+                round.Stalled("the first reload never started");
+            }
+            round.secondStarted.Raise();
+            detail::ReloadSettings(kOneChangingFile);
+            round.secondPublished.Raise();
+        });
+        first.join();
+        second.join();
+        g_round.store(nullptr);
+
+        ASSERT_EQ(round.stall.load(), nullptr) << round.stall.load();
+        const int newer = 1 - start % 2;
+        const int held = RecordContent();
+        EXPECT_NE(held, -1) << "the record mixes the two files: " << PluginSettings.sScriptName.Get();
+        EXPECT_EQ(held, newer) << "the record holds " << PluginSettings.sScriptName.Get()
+                               << " after the last reload read " << kScriptOf[newer];
+        // The last reload's lines name what the record holds.
+        const std::vector<std::string> texts = log.Texts();
+        ASSERT_EQ(texts.size(), 2 * (1 + std::size(kSwitchSettings)));
+        EXPECT_EQ(texts[1 + std::size(kSwitchSettings)], kLinePrefix + "sScriptName -> " + kScriptOf[newer]);
+        log.Clear();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Signal.h"
 #include "TestSupport.h"
 #include "starmap/MenuTracking.h"
 #include "starmap/MovieVariable.h"
@@ -29,33 +30,11 @@ constexpr const char* kStarMap = "GalaxyStarMapMenu";
 constexpr const char* kPath = "root1.Menu_mc.Test_mc.text_tf.text";
 constexpr const char* kFreedText = "freed";
 
-// Long enough for anything that must happen; what must not happen is given this long to show.
-constexpr auto kPatience = std::chrono::seconds(10);
+using kestrova::testing::kPatience;
+using kestrova::testing::Signal;
+
+// What must not happen is given this long to show.
 constexpr auto kWindow = std::chrono::milliseconds(200);
-
-// A flag one thread raises and others wait for.
-class Signal {
-public:
-    void Raise()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            raised_ = true;
-        }
-        changed_.notify_all();
-    }
-    bool WaitFor(std::chrono::milliseconds a_time)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, a_time, [this] { return raised_; });
-    }
-    bool Wait() { return WaitFor(kPatience); }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool raised_ = false;
-};
 
 // One showing of the star map as the game makes it: the menu, its movie, its root, and the text
 // its fuel field holds. Free() is what the game does after the closing event was delivered: the
