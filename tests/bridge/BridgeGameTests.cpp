@@ -10,6 +10,7 @@
 
 #include "LogCapture.h"
 #include "SFSE/Interfaces.h"
+#include "StarMapSinkCases.h"
 #include "bridge/CommandTable.h"
 #include "bridge/ConsoleCall.h"
 #include "bridge/FuelRequest.h"
@@ -132,44 +133,7 @@ TEST_F(PapyrusCallbackExTest, ScriptNameChangedBetweenCallsAppliesToTheNextCall)
 
 // --- the twelve star map sinks --------------------------------------------------------------
 
-struct StarMapEventCase {
-    const char* eventName;
-    const char* papyrusFunction;
-    RE::BSEventNotifyControl (*processDirectly)();
-};
-
-void PrintTo(const StarMapEventCase& a_case, std::ostream* a_out) { *a_out << a_case.eventName; }
-
-template <class Sink>
-RE::BSEventNotifyControl ProcessDirectly()
-{
-    return Sink::GetSingleton()->ProcessEvent(typename Sink::EventType{}, nullptr);
-}
-
-const StarMapEventCase kStarMapEvents[] = {
-    {"StarMapMenu_LandingInputInProgress", "OnLandingInputInProgress",
-     &ProcessDirectly<KestrovaStarMapMenu_LandingInputInProgressClass>},
-    {"StarMapMenu_MarkerGroupContainerVisibilityChanged", "OnMarkerGroupContainerVisibilityChanged",
-     &ProcessDirectly<KestrovaStarMapMenu_MarkerGroupContainerVisibilityChangedClass>},
-    {"StarMapMenu_MarkerGroupEntryClicked", "OnMarkerGroupEntryClicked",
-     &ProcessDirectly<KestrovaStarMapMenu_MarkerGroupEntryClickedClass>},
-    {"StarMapMenu_MarkerGroupEntryHoverChanged", "OnMarkerGroupEntryHoverChanged",
-     &ProcessDirectly<KestrovaStarMapMenu_MarkerGroupEntryHoverChangedClass>},
-    {"StarMapMenu_ShowRealCursor", "OnShowRealCursor", &ProcessDirectly<KestrovaStarMapMenu_ShowRealCursorClass>},
-    {"StarMapMenu_QuickSelectChange", "OnQuickSelectChange",
-     &ProcessDirectly<KestrovaStarMapMenu_QuickSelectChangeClass>},
-    {"StarMapMenu_OnHintButtonClicked", "OnHintButtonClicked",
-     &ProcessDirectly<KestrovaStarMapMenu_OnHintButtonClickedClass>},
-    {"StarMapMenu_Galaxy_FocusSystem", "OnGalaxyFocusSystem",
-     &ProcessDirectly<KestrovaStarMapMenu_Galaxy_FocusSystemClass>},
-    {"StarMapMenu_OnCancel", "OnCancel", &ProcessDirectly<KestrovaStarMapMenu_OnCancelClass>},
-    {"StarMapMenu_OnClearRoute", "OnClearRoute", &ProcessDirectly<KestrovaStarMapMenu_OnClearRouteClass>},
-    {"StarMapMenu_OnOutpostEntrySelected", "OnOutpostEntrySelected",
-     &ProcessDirectly<KestrovaStarMapMenu_OnOutpostEntrySelectedClass>},
-    {"StarMapMenu_ExecuteRoute", "OnExecuteRoute", &ProcessDirectly<KestrovaStarMapMenu_ExecuteRouteClass>},
-};
-
-class StarMapSinkTest : public GameTest, public ::testing::WithParamInterface<StarMapEventCase> {};
+class StarMapSinkTest : public GameTest, public ::testing::WithParamInterface<testing::StarMapSinkCase> {};
 
 TEST_P(StarMapSinkTest, ForwardsTheFuelPayloadToItsFunction)
 {
@@ -181,13 +145,13 @@ TEST_P(StarMapSinkTest, ForwardsTheFuelPayloadToItsFunction)
 
 TEST_P(StarMapSinkTest, ContinuesTheEventWhetherForwardedOrNot)
 {
-    EXPECT_EQ(GetParam().processDirectly(), RE::BSEventNotifyControl::kContinue);
+    EXPECT_EQ(GetParam().process(), RE::BSEventNotifyControl::kContinue);
     PluginSettings.sScriptName.Set("");
-    EXPECT_EQ(GetParam().processDirectly(), RE::BSEventNotifyControl::kContinue);
+    EXPECT_EQ(GetParam().process(), RE::BSEventNotifyControl::kContinue);
     EXPECT_EQ(Papyrus().size(), 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(TwelveEvents, StarMapSinkTest, ::testing::ValuesIn(kStarMapEvents),
+INSTANTIATE_TEST_SUITE_P(TwelveEvents, StarMapSinkTest, ::testing::ValuesIn(testing::kStarMapSinkCases),
                          [](const auto& a_info) { return std::string(a_info.param.papyrusFunction); });
 
 using StarMapForwardingTest = GameTest;
