@@ -1,6 +1,7 @@
 // The address library's first lookup made by many threads at once, all started together: the file
 // is read once, the table made and filled once (or attached to once, when another plug-in made
-// it), and every thread gets every offset right. The system's side (mappings, the file, the game
+// it), and every thread gets every offset right; and a second reader's first lookup waiting for
+// the first reader's fill. The system's side (mappings, the file, the game
 // module's version) is this program's own, so it needs no operating system and runs natively
 // under ThreadSanitizer too.
 
@@ -11,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AddressLibraryWriter.h"
+#include "FillLockRace.h"
+#include "MemoryLoad.h"
 #include "REL/IDDatabase.h"
 #include "StandInMappings.h"
 #include "TestFiles.h"
@@ -33,30 +34,7 @@ constexpr REL::Version kGameVersion{1, 9, 71, 0};
 const std::wstring kMappingName = L"CommonLibSF-Offsets-v2-1-9-71-0-1";
 const std::vector<entry_t> kTable = {{10, 0x100}, {20, 0x208}, {30, 0x300}, {40, 0x4F0}};
 
-// The game module's version, no Steam module, and the library file's bytes from memory.
-class StandInLoad final : public REL::LoadSystem {
-public:
-    explicit StandInLoad(std::vector<std::uint8_t> a_bytes) : m_bytes(std::move(a_bytes)) {}
-
-    REL::Version game_version() override { return kGameVersion; }
-    bool steam_loaded() noexcept override { return false; }
-
-    std::unique_ptr<REL::database::byte_source> open_file(const std::wstring& a_path, std::uint64_t& a_size) override
-    {
-        const std::lock_guard lock(m_lock);
-        ++opens;
-        opened = a_path;
-        a_size = m_bytes.size();
-        return std::make_unique<REL::database::span_source>(m_bytes);
-    }
-
-    int opens = 0;
-    std::wstring opened;
-
-private:
-    std::mutex m_lock;
-    std::vector<std::uint8_t> m_bytes;
-};
+using rel_test::MemoryLoad;
 
 std::vector<std::uint8_t> LibraryBytes()
 {
@@ -102,7 +80,7 @@ int RaceFirstLookups(REL::AddressLibrary& a_reader, int a_threads)
 
 class FirstLookup : public ::testing::Test {
 protected:
-    // The file must exist where the reader looks for it; its bytes come from StandInLoad.
+    // The file must exist where the reader looks for it; its bytes come from MemoryLoad.
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -125,7 +103,7 @@ TEST_F(FirstLookup, FromManyThreadsReadsTheFileAndFillsTheTableOnce)
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         rel_test::StandInMappings mappings;
-        StandInLoad load(LibraryBytes());
+        MemoryLoad load(kGameVersion, LibraryBytes());
         REL::AddressLibrary reader(mappings, load);
 
         EXPECT_EQ(RaceFirstLookups(reader, 12), 0);
@@ -148,7 +126,7 @@ TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
         // Only the header is left in the file: decoding the records would be fatal.
         std::vector<std::uint8_t> bytes = LibraryBytes();
         bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
-        StandInLoad load(std::move(bytes));
+        MemoryLoad load(kGameVersion, std::move(bytes));
         REL::AddressLibrary reader(mappings, load);
 
         EXPECT_EQ(RaceFirstLookups(reader, 12), 0);
@@ -157,6 +135,21 @@ TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
         EXPECT_EQ(mappings.fillLocks, 1);
         EXPECT_EQ(std::vector<entry_t>(reader.table().begin(), reader.table().end()), kTable);
     }
+}
+
+// A second reader of the same mappings (another plug-in) whose first lookup comes while the first
+// reader is still filling the table waits for that fill: it never attaches to the table half made.
+TEST_F(FirstLookup, ASecondReaderWaitsForTheFirstOnesFill)
+{
+    rel_test::StandInMappings mappings;
+    const rel_test::FillRace race = rel_test::RaceAFill(mappings, kGameVersion, LibraryBytes(), kTable);
+
+    ASSERT_EQ(race.stall, nullptr) << race.stall;
+    EXPECT_FALSE(race.attachedDuringFill) << "the second reader attached to the table while it was being filled";
+    EXPECT_EQ(race.wrongLookups, 0);
+    EXPECT_EQ(mappings.creates, 1);
+    EXPECT_EQ(mappings.fillLocks, 2);
+    EXPECT_EQ(mappings.entries(kMappingName), kTable);
 }
 
 }  // namespace

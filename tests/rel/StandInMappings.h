@@ -1,6 +1,7 @@
 #pragma once
 // Named mappings in this process's memory, standing in for the system's: a test sees every call
-// the address library makes and can stage what another plug-in did in the meantime.
+// the address library makes and can stage what another plug-in did in the meantime. The fill lock
+// beside each name is a real lock, as the system's named mutex is.
 
 #include <algorithm>
 #include <cstdint>
@@ -87,12 +88,20 @@ public:
         delete static_cast<std::shared_ptr<Mapping>*>(a_mapping);
     }
 
-    void* lock_fill(const std::wstring&) noexcept override
+    // A lock of its own for each name, held from lock_fill to unlock_fill as the system's named
+    // mutex is, so that a second reader of that name waits for the first one's fill.
+    void* lock_fill(const std::wstring& a_name) noexcept override
     {
-        ++fillLocks;
-        return this;
+        std::mutex* fill = nullptr;
+        {
+            const std::lock_guard lock(m_lock);
+            ++fillLocks;
+            fill = &m_fillLocks[a_name];
+        }
+        fill->lock();
+        return fill;
     }
-    void unlock_fill(void*) noexcept override {}
+    void unlock_fill(void* a_token) noexcept override { static_cast<std::mutex*>(a_token)->unlock(); }
 
     // The content of a mapping as entries.
     std::vector<REL::database::entry_t> entries(const std::wstring& a_name)
@@ -106,6 +115,7 @@ public:
         return out;
     }
 
+    // Counted under the stand-in's lock: read them once the readers' lookups have returned.
     int opens = 0;
     int creates = 0;
     int fillLocks = 0;
@@ -116,8 +126,9 @@ private:
 
     static void* hold(const std::shared_ptr<Mapping>& a_mapping) { return new std::shared_ptr<Mapping>(a_mapping); }
 
-    std::mutex m_lock;
+    std::mutex m_lock;  // guards everything below but the fill locks' own state
     std::map<std::wstring, std::shared_ptr<Mapping>> m_mappings;
+    std::map<std::wstring, std::mutex> m_fillLocks;  // nodes stay put: tokens point at them
     std::wstring m_meanwhileName;
     std::vector<REL::database::entry_t> m_meanwhile;
 };
