@@ -20,29 +20,32 @@ record() {
   [ "$3" = 0 ] || word=failed
   echo "$word $2" >>"$results/$(printf %02d $stage)-$1.txt"
 }
-next_stage() { stage=$((stage + 1)); }
+# next_stage KIND: the next stage begins; its (empty) .txt is made now, so a stage whose runner
+# reports nothing shows in the verdict as one in which nothing ran.
+next_stage() {
+  stage=$((stage + 1))
+  : >>"$results/$(printf %02d $stage)-$1.txt"
+}
 # settle KIND STATUS: a stage that failed (STATUS not 0) without reporting a failing item of its
 # own (no report, or a runner that broke) gets one, so the verdict cannot pass over it.
 settle() {
-  local file
-  file=$(ls "$results/$(printf %02d $stage)-$1".* 2>/dev/null | head -n 1)
-  if [ "$2" != 0 ] && { [ -z "$file" ] || ! grep -q -e '^failed ' -e '<failure' -e 'status="fail"' -e 'status="notrun"' "$file"; }; then
-    stage_file=$results/$(printf %02d $stage)-$1.txt
-    echo "failed $1 runner (exit $2)" >>"$stage_file"
+  local files=("$results/$(printf %02d $stage)-$1".*)
+  if [ "$2" != 0 ] && ! grep -q -e '^failed ' -e '<failure' -e 'status="fail"' -e 'status="notrun"' "${files[@]}" 2>/dev/null; then
+    echo "failed $1 runner (exit $2)" >>"$results/$(printf %02d $stage)-$1.txt"
   fi
 }
 
 # Builds: the Windows build (clang and lld, everything), and Kestrova.dll with MinGW-w64 GCC, so
 # that the sources keep to the language and not to one compiler's dialect (the DLL only: its tests
 # run on the clang build).
-next_stage
+next_stage builds
 bash scripts/build.sh
 windows_built=$?
 record builds "Windows build (clang)" $windows_built
 { cmake --preset windows-gcc >/dev/null && cmake --build --preset windows-gcc; }
 record builds "Kestrova.dll (GCC)" $?
 
-next_stage
+next_stage Windows_tests
 if [ $windows_built = 0 ]; then
   source scripts/wine-prefix.sh
   start_wineserver
@@ -53,7 +56,7 @@ else
 fi
 
 # Kestrova.dll does not depend on where the checkout lies: built again from a copy elsewhere.
-next_stage
+next_stage reproducibility
 if [ $windows_built = 0 ]; then
   bash scripts/reproducible.sh windows
   record reproducibility "Kestrova.dll from another folder" $?
@@ -62,15 +65,15 @@ else
 fi
 
 # The native sanitizer build: AddressSanitizer and UBSan, with the fuzz targets.
-next_stage
+next_stage builds
 { cmake --preset native >/dev/null && cmake --build --preset native; }
 native_built=$?
 record builds "native build (AddressSanitizer, UBSan)" $native_built
-next_stage
+next_stage native_tests
 if [ $native_built = 0 ]; then
   ctest --preset native --output-junit "$results/$(printf %02d $stage)-native_tests.xml"
   settle native_tests $?
-  next_stage
+  next_stage fuzz_targets
   KESTROVA_FUZZ_RESULTS="$results/$(printf %02d $stage)-fuzz_targets.txt" \
     bash scripts/fuzz.sh "${KESTROVA_FUZZ_SECONDS:-30}"
   settle fuzz_targets $?
@@ -80,11 +83,11 @@ fi
 
 # The native ThreadSanitizer build: the state callbacks share, driven from several threads; any
 # race reported ends its test.
-next_stage
+next_stage builds
 { cmake --preset native-tsan >/dev/null && cmake --build --preset native-tsan; }
 tsan_built=$?
 record builds "native build (ThreadSanitizer)" $tsan_built
-next_stage
+next_stage ThreadSanitizer_tests
 if [ $tsan_built = 0 ]; then
   ctest --preset native-tsan --output-junit "$results/$(printf %02d $stage)-ThreadSanitizer_tests.xml"
   settle ThreadSanitizer_tests $?

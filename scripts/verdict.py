@@ -3,9 +3,12 @@
 
   verdict.py RESULTS_FOLDER
 
-RESULTS_FOLDER holds one file per stage, in the order the stages ran, named NN-KIND.xml (a ctest
-JUnit report: its test cases are counted) or NN-KIND.txt (lines "passed NAME" or "failed NAME",
-one per item of that kind). Exits 0 when everything passed, 1 otherwise."""
+RESULTS_FOLDER holds the files of the stages, numbered in the order they ran from 01, named
+NN-KIND.xml (a ctest JUnit report: its test cases are counted) or NN-KIND.txt (lines "passed NAME"
+or "failed NAME", one per item of that kind); a stage may have both (scripts/test.sh makes each
+stage's .txt as the stage begins). A stage in which nothing ran (its files hold no item) and a
+stage number missing below the highest one each count as one failure. Exits 0 when everything
+passed, 1 otherwise."""
 
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -35,12 +38,24 @@ def text_results(path):
     return results
 
 
+def stages(folder):
+    """(kind, results) for each stage from 1 to the highest number, in order; a missing number
+    is a stage of its own kind "stage N" in which nothing ran."""
+    by_number = {}  # number: (kind, results)
+    for path in sorted(folder.iterdir()):
+        number, _, kind = path.stem.partition("-")
+        if path.suffix not in (".xml", ".txt") or not number.isdigit() or not kind:
+            continue
+        results = junit_results(path) if path.suffix == ".xml" else text_results(path)
+        by_number.setdefault(int(number), (kind.replace("_", " "), []))[1].extend(results)
+    for number in sorted(set(range(1, max(by_number, default=0) + 1)) | set(by_number)):
+        yield by_number.get(number, (f"stage {number}", []))
+
+
 def main():
     folder = Path(sys.argv[1])
     by_kind = {}  # kind: [passed count, failing names], in the order the kinds first ran
-    for path in sorted(folder.iterdir()):
-        kind = path.stem.split("-", 1)[1].replace("_", " ")
-        results = junit_results(path) if path.suffix == ".xml" else text_results(path)
+    for kind, results in stages(folder):
         if not results:
             results = [(f"{kind}: nothing ran", False)]
         counts = by_kind.setdefault(kind, [0, []])
