@@ -65,8 +65,8 @@ std::mutex reloadMutex;
 void detail::ReloadSettings(const ProfileSystem& a_system)
 {
     const std::lock_guard lock(reloadMutex);
-    // The whole file is read before any field is replaced: a reader sees the old values or the
-    // new ones, never a field from a half-read file.
+    // The whole file is read before the first field is replaced, so the fields change in one
+    // short stretch with no disk read in it.
     const LoadedSettings loaded = ReadSettingsFile(a_system);
 
     PluginSettings.sScriptName.Set(loaded.scriptName);
