@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds everything and runs every test: the Windows build under Wine, the GCC build of the DLL,
-# the reproducibility of Kestrova.dll, the native build of the system-free code with
+# the reproducibility of Kestrova.dll and the mod archive, the native build of the system-free code with
 # AddressSanitizer and UBSan and its bounded fuzz runs, and the ThreadSanitizer build. Works on a fresh Debian machine. Every stage runs, also
 # after another one failed; the last line says passed or failed, how many of each kind, and the
 # failing names, and the command fails when anything failed.
@@ -55,11 +55,13 @@ else
   record Windows_tests "(not run: the Windows build failed)" 1
 fi
 
-# Kestrova.dll does not depend on where the checkout lies: built again from a copy elsewhere.
+# Kestrova.dll and the mod archive do not depend on where the checkout lies or when they were
+# built: built again from a copy elsewhere.
 next_stage reproducibility
 if [ $windows_built = 0 ]; then
-  bash scripts/reproducible.sh windows
-  record reproducibility "Kestrova.dll from another folder" $?
+  KESTROVA_REPRODUCIBILITY_RESULTS="$results/$(printf %02d $stage)-reproducibility.txt" \
+    bash scripts/reproducible.sh windows
+  settle reproducibility $?
 else
   record reproducibility "(not run: the Windows build failed)" 1
 fi

@@ -61,6 +61,40 @@ def pdb_identity(pdb):
     raise AssertionError("the PDB has no information stream")
 
 
+def supported_game_version(dll):
+    """The first game version in the compatible list of the DLL's exported SFSEPlugin_Version
+    record, as (major, minor, patch, build): the one the script extender checks."""
+    pe = struct.unpack_from("<I", dll, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H", dll, pe + 6)[0], struct.unpack_from("<H", dll, pe + 20)[0]
+    optional = pe + 24
+    export_rva = struct.unpack_from("<I", dll, optional + 112)[0]  # PE32+: data directory 0
+    table = optional + optional_size
+
+    def offset(rva):
+        for at in range(table, table + 40 * sections, 40):
+            size, address, raw_size, raw = struct.unpack_from("<4I", dll, at + 8)
+            if address <= rva < address + max(size, raw_size):
+                return raw + rva - address
+        raise AssertionError(f"RVA {rva:#x} lies in no section")
+
+    exports_at = offset(export_rva)
+    names, functions, name_table, ordinals = struct.unpack_from("<4I", dll, exports_at + 24)
+    for index in range(names):
+        name_at = offset(struct.unpack_from("<I", dll, offset(name_table) + 4 * index)[0])
+        if dll[name_at:dll.index(b"\0", name_at)] == b"SFSEPlugin_Version":
+            ordinal = struct.unpack_from("<H", dll, offset(ordinals) + 2 * index)[0]
+            record = offset(struct.unpack_from("<I", dll, offset(functions) + 4 * ordinal)[0])
+            packed = struct.unpack_from("<I", dll, record + 528)[0]
+            return packed >> 24, (packed >> 16) & 0xFF, (packed >> 4) & 0xFFF, packed & 0xF
+    raise AssertionError("the DLL exports no SFSEPlugin_Version")
+
+
+def assert_windows_line_ends(case, raw, what):
+    case.assertTrue(b"\r\n" in raw, f"{what}: no CR LF line end at all")
+    case.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), f"{what}: a line feed without its carriage return")
+    case.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), f"{what}: a carriage return without its line feed")
+
+
 def fatal_messages():
     """The first words of every message the plug-in's fatal report can show: the literal texts
     passed to report_fatal and those the address library's messages are made of."""
@@ -81,14 +115,18 @@ def fatal_messages():
     return first_words
 
 
+ENTRIES = ["Data/", "Data/SFSE/", "Data/SFSE/Plugins/",
+           "Data/SFSE/Plugins/Kestrova.dll", "Data/SFSE/Plugins/Kestrova.pdb",
+           "Data/SFSE/Plugins/Kestrova-readme.txt",
+           "Data/Scripts/", "Data/Scripts/Source/", "Data/Scripts/Source/User/",
+           "Data/Scripts/Source/User/KestrovaReceiverScript.psc"]
+
+
 class ModArchive(unittest.TestCase):
     def test_layout_and_contents(self):
         with zipfile.ZipFile(os.environ["KESTROVA_ARCHIVE"]) as archive:
-            files = sorted(name for name in archive.namelist() if not name.endswith("/"))
-            self.assertEqual(files, ["Data/SFSE/Plugins/Kestrova-readme.txt",
-                                     "Data/SFSE/Plugins/Kestrova.dll",
-                                     "Data/SFSE/Plugins/Kestrova.pdb",
-                                     "Data/Scripts/Source/User/KestrovaReceiverScript.psc"])
+            # Every folder before what it holds, in one order whatever the file system lists.
+            self.assertEqual(archive.namelist(), ENTRIES)
             dll = archive.read("Data/SFSE/Plugins/Kestrova.dll")
             self.assertEqual(exports(dll), ["SFSEPlugin_Load", "SFSEPlugin_Version"])
             # The DLL names its PDB by the bare file name (not the build machine's path), and the
@@ -96,21 +134,46 @@ class ModArchive(unittest.TestCase):
             guid, age, name = codeview_record(dll)
             self.assertEqual(name, "Kestrova.pdb")
             self.assertEqual(pdb_identity(archive.read("Data/SFSE/Plugins/Kestrova.pdb")), (guid, age))
-            self.assertEqual(archive.read("Data/Scripts/Source/User/KestrovaReceiverScript.psc"),
-                             Path(os.environ["KESTROVA_RECEIVER"]).read_bytes())
+            psc = archive.read("Data/Scripts/Source/User/KestrovaReceiverScript.psc")
+        # The receiver script with Windows line ends for Notepad, byte for byte the checkout's
+        # otherwise; the checkout keeps line feeds alone.
+        source = Path(os.environ["KESTROVA_RECEIVER"]).read_bytes()
+        self.assertNotIn(b"\r", source, "the checkout's receiver script has carriage returns")
+        assert_windows_line_ends(self, psc, "the archive's receiver script")
+        self.assertEqual(psc, source.replace(b"\n", b"\r\n"))
+
+    def test_entries_carry_nothing_of_the_build(self):
+        """What makes two builds' archives byte-identical: no entry carries the build's time, the
+        builder's umask or owner."""
+        path = os.environ["KESTROVA_ARCHIVE"]
+        raw = Path(path).read_bytes()
+        with zipfile.ZipFile(path) as archive:
+            for entry in archive.infolist():
+                with self.subTest(entry=entry.filename):
+                    self.assertEqual(entry.date_time, (1980, 1, 1, 0, 0, 0))
+                    folder = entry.filename.endswith("/")
+                    self.assertEqual(entry.external_attr >> 16, 0o40755 if folder else 0o100644)
+                    # No extended time stamp or owner, in the central directory nor the entry's
+                    # own header (its extra field's length at offset 28).
+                    self.assertEqual(entry.extra, b"")
+                    self.assertEqual(raw[entry.header_offset:entry.header_offset + 4], b"PK\3\4")
+                    self.assertEqual(struct.unpack_from("<H", raw, entry.header_offset + 28)[0], 0)
+
     def test_players_readme(self):
         with zipfile.ZipFile(os.environ["KESTROVA_ARCHIVE"]) as archive:
             raw = archive.read("Data/SFSE/Plugins/Kestrova-readme.txt")
+            major, minor, patch, build = supported_game_version(archive.read("Data/SFSE/Plugins/Kestrova.dll"))
         # Windows line ends throughout, so that every Notepad shows its lines.
-        self.assertIn(b"\r\n", raw)
-        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), "a line feed without its carriage return")
-        self.assertEqual(raw.count(b"\r"), raw.count(b"\r\n"), "a carriage return without its line feed")
+        assert_windows_line_ends(self, raw, "the readme")
         readme = raw.decode("ascii")
         self.assertNotIn("@", readme, "a placeholder left unreplaced")
         self.assertTrue(readme.startswith("Kestrova " + re.search(r"Kestrova-([0-9.]+)\.zip$",
                                                                      os.environ["KESTROVA_ARCHIVE"]).group(1) + " "))
-        for needed in ("sScriptName", "bOnCancel", "Kestrova.pdb", "Kestrova - SFSE Plugin by Kestrova Project.log",
-                       "versionlib-1-9-71-0.bin", "versionlib-1-9-71-0-1.bin", "dependency", "Kestrova.dll"):
+        # The game version and its address library files are those the DLL's version record names.
+        library = f"versionlib-{major}-{minor}-{patch}-{build}"
+        for needed in (f"Starfield {major}.{minor}.{patch}\r\n", f"{library}.bin", f"{library}-1.bin",
+                       "sScriptName", "bOnCancel", "Kestrova.pdb", "Kestrova - SFSE Plugin by Kestrova Project.log",
+                       "dependency", "Kestrova.dll"):
             self.assertIn(needed, readme)
         # Every message a fatal box can show is explained, quoted by its first words (up to its first
         # line break or ": "), read from the sources that raise the box.
