@@ -124,7 +124,7 @@ TEST_F(FirstLookup, FromManyThreadsReadsTheFileAndFillsTheTableOnce)
 {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        rel_test::StandInMappings mappings;
+        kestrova::testing::StandInMappings mappings;
         StandInLoad load(LibraryBytes());
         REL::AddressLibrary reader(mappings, load);
 
@@ -142,7 +142,7 @@ TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
 {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        rel_test::StandInMappings mappings;
+        kestrova::testing::StandInMappings mappings;
         auto& made = mappings.put(kMappingName, kTable.size() * sizeof(entry_t));
         std::memcpy(made.bytes.data(), kTable.data(), made.bytes.size());
         // Only the header is left in the file: decoding the records would be fatal.

@@ -13,7 +13,7 @@
 
 #include "REL/IDDatabase.h"
 
-namespace rel_test {
+namespace kestrova::testing {
 
 class StandInMappings final : public REL::MappingSystem {
 public:
@@ -122,4 +122,4 @@ private:
     std::vector<REL::database::entry_t> m_meanwhile;
 };
 
-}  // namespace rel_test
+}  // namespace kestrova::testing

@@ -20,7 +20,7 @@
 #include "starmap/MenuTracking.h"
 #include "starmap/MovieVariable.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using RE::Scaleform::GFx::Value;
@@ -385,4 +385,4 @@ TEST_F(MenuReadRaceTest, AnExceptionInTheMenuCallbackStopsThereAndHoldsNothing)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

@@ -12,7 +12,7 @@
 #include "settings/Settings.h"
 #include "starmap/FuelReadout.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 TEST(IniStringToBool, OnlyTheSingleCharacterZeroIsFalse)
@@ -116,4 +116,4 @@ TEST_F(ExtractFloatFromStringTest, EmptyTextStaysEmptyWithoutALine)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing
