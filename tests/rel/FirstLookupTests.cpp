@@ -15,11 +15,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AddressLibraryWriter.h"
 #include "REL/IDDatabase.h"
+#include "RunTogether.h"
 #include "StandInMappings.h"
 #include "TestFiles.h"
 #include "diag/Fatal.h"
@@ -71,32 +71,16 @@ std::vector<std::uint8_t> LibraryBytes()
 // wrong offsets seen.
 int RaceFirstLookups(REL::AddressLibrary& a_reader, int a_threads)
 {
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
     std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < a_threads; ++t) {
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (!go.load()) {
-                std::this_thread::yield();
+    kestrova::testing::RunTogether(a_threads, [&](int t) {
+        // Each thread starts at another identifier, so the first lookups differ too.
+        for (std::size_t n = 0; n < kTable.size(); ++n) {
+            const entry_t& expected = kTable[(n + static_cast<std::size_t>(t)) % kTable.size()];
+            if (a_reader.id2offset(expected.id) != expected.offset) {
+                ++wrong;
             }
-            // Each thread starts at another identifier, so the first lookups differ too.
-            for (std::size_t n = 0; n < kTable.size(); ++n) {
-                const entry_t& expected = kTable[(n + static_cast<std::size_t>(t)) % kTable.size()];
-                if (a_reader.id2offset(expected.id) != expected.offset) {
-                    ++wrong;
-                }
-            }
-        });
-    }
-    while (ready.load() != a_threads) {
-        std::this_thread::yield();
-    }
-    go = true;
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+        }
+    });
     return wrong.load();
 }
 

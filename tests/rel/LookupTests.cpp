@@ -18,6 +18,7 @@
 #include "REL/Module.h"
 #include "REL/Relocation.h"
 #include "RelTestSupport.h"
+#include "RunTogether.h"
 #include "StandInMappings.h"
 #include "MappingTestSupport.h"
 
@@ -125,30 +126,14 @@ TEST_F(AddressLookup, TheFirstLookupFromManyThreadsLoadsOnce)
         kestrova::testing::StandInMappings mappings;
         AddressLibrary reader(mappings);
         constexpr int kThreads = 12;
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
         std::atomic<int> wrong{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < kThreads; ++i) {
-            threads.emplace_back([&] {
-                ++ready;
-                while (!go.load()) {
-                    std::this_thread::yield();
+        kestrova::testing::RunTogether(kThreads, [&](int) {
+            for (const auto& [id, offset] : {std::pair{10, 0x100}, std::pair{20, 0x208}, std::pair{30, 0x300}}) {
+                if (reader.id2offset(static_cast<std::uint64_t>(id)) != static_cast<std::uint64_t>(offset)) {
+                    ++wrong;
                 }
-                for (const auto& [id, offset] : {std::pair{10, 0x100}, std::pair{20, 0x208}, std::pair{30, 0x300}}) {
-                    if (reader.id2offset(static_cast<std::uint64_t>(id)) != static_cast<std::uint64_t>(offset)) {
-                        ++wrong;
-                    }
-                }
-            });
-        }
-        while (ready.load() != kThreads) {
-            std::this_thread::yield();
-        }
-        go = true;
-        for (auto& thread : threads) {
-            thread.join();
-        }
+            }
+        });
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(mappings.creates, 1);
         EXPECT_EQ(mappings.fillLocks, 1);
