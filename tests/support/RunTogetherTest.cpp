@@ -15,8 +15,8 @@
 namespace kestrova::testing {
 namespace {
 
-// Each body stays until all have begun (bounded): they can only all get there if they run at the
-// same time, each on a thread of its own.
+// Each body stays until all have begun (for 30 s at the most, counted once for all): they can only
+// all get there if they run at the same time, each on a thread of its own.
 TEST(RunTogether, EveryIndexRunsOnceOnAThreadOfItsOwnAllAtTheSameTime)
 {
     constexpr int kThreads = 6;
@@ -26,13 +26,14 @@ TEST(RunTogether, EveryIndexRunsOnceOnAThreadOfItsOwnAllAtTheSameTime)
     int metAll = 0;
     std::vector<int> runs(kThreads, 0);
     std::set<std::thread::id> threads;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     RunTogether(kThreads, [&](int a_index) {
         std::unique_lock guard(lock);
         ++runs[static_cast<std::size_t>(a_index)];
         threads.insert(std::this_thread::get_id());
         ++begunCount;
         begun.notify_all();
-        if (begun.wait_for(guard, std::chrono::seconds(30), [&] { return begunCount >= kThreads; })) {
+        if (begun.wait_until(guard, deadline, [&] { return begunCount >= kThreads; })) {
             ++metAll;
         }
     });
