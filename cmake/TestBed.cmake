@@ -29,37 +29,68 @@ function(kestrova_give_game_version target)
     "KESTROVA_TEST_GAME_VERSION_NAME=\"1-9-71-${build}\"")
 endfunction()
 
-# kestrova_add_test(TARGET [GAME_VERSION] [SERIAL] [LOCKS lock...] [XVFB])
-#   Registers every test of a GoogleTest program with ctest, one ctest test per GoogleTest test.
-#   GAME_VERSION gives the program a game version of its own (kestrova_give_game_version).
+# kestrova_add_test_program(NAME SOURCES source... [DEPS library...] [NEEDS target...] [GAME_VERSION])
+#   Builds a program of the test bed that is not itself registered (a child the tests start, a
+#   probe): an executable from SOURCES with the project's warnings, linked PRIVATE to DEPS, built
+#   after the NEEDS targets it runs or loads (plug-ins, other programs), natively with the sanitizer
+#   options of tests/support/SanitizerOptions.cpp. GAME_VERSION gives it a game version of its own
+#   (kestrova_give_game_version).
+function(kestrova_add_test_program name)
+  cmake_parse_arguments(arg "GAME_VERSION" "" "SOURCES;DEPS;NEEDS" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
+    message(FATAL_ERROR "kestrova_add_test_program(${name} SOURCES source... ...): ${ARGN}")
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_DEPS} kestrova_warnings)
+  if(NOT WIN32)
+    target_link_libraries(${name} PRIVATE kestrova_sanitizer_options)
+  endif()
+  if(arg_NEEDS)
+    add_dependencies(${name} ${arg_NEEDS})
+  endif()
+  if(arg_GAME_VERSION)
+    kestrova_give_game_version(${name})
+  endif()
+endfunction()
+
+# kestrova_add_test(NAME SOURCES source... [DEPS library...] [NEEDS target...] [GAME_VERSION]
+#                   [SERIAL] [LOCKS lock] [XVFB])
+#   Builds the GoogleTest program NAME as kestrova_add_test_program does (SOURCES, DEPS, NEEDS,
+#   GAME_VERSION) and registers every test of it with ctest, one ctest test per GoogleTest test.
 #   SERIAL runs its tests one at a time (a ctest resource lock named after the program); LOCKS
 #   names a lock shared with other programs (the plug-in's log file, a child program); a program
 #   takes one lock at most. XVFB runs the program under xvfb-run (Windows: the fatal message box).
-function(kestrova_add_test target)
-  cmake_parse_arguments(arg "GAME_VERSION;SERIAL;XVFB" "" "LOCKS" ${ARGN})
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "kestrova_add_test(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+function(kestrova_add_test name)
+  cmake_parse_arguments(arg "GAME_VERSION;SERIAL;XVFB" "" "SOURCES;DEPS;NEEDS;LOCKS" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
+    message(FATAL_ERROR "kestrova_add_test(${name} SOURCES source... ...): ${ARGN}")
   endif()
   set(locks ${arg_LOCKS})
   if(arg_SERIAL)
-    list(APPEND locks ${target})
+    list(APPEND locks ${name})
   endif()
-  if(arg_GAME_VERSION)
-    kestrova_give_game_version(${target})
-  endif()
-
   list(LENGTH locks lock_count)
   if(lock_count GREATER 1)
     # A list would be split into property/value pairs on its way to the discovered tests.
-    message(FATAL_ERROR "kestrova_add_test(${target}): one resource lock at most (${locks})")
+    message(FATAL_ERROR "kestrova_add_test(${name}): one resource lock at most (${locks})")
   endif()
+  if(arg_XVFB AND NOT WIN32)
+    message(FATAL_ERROR "${name}: XVFB is for Windows programs")
+  endif()
+
+  set(program SOURCES ${arg_SOURCES} DEPS ${arg_DEPS} NEEDS ${arg_NEEDS})
+  if(arg_GAME_VERSION)
+    list(APPEND program GAME_VERSION)
+  endif()
+  kestrova_add_test_program(${name} ${program})
+
   set(props TIMEOUT 120)
   if(locks)
     list(APPEND props RESOURCE_LOCK ${locks})
   endif()
   if(WIN32)
     # One ENVIRONMENT entry only: a list here would be split into the property/value pairs and
-    # swallow the properties after it. wine-run sets WINEDEBUG itself.
+    # swallow the properties after it. wine-run sets WINEDEBUG itself (scripts/wine-env.sh).
     list(APPEND props ENVIRONMENT "KESTROVA_WINEPREFIX=${KESTROVA_WINEPREFIX}")
     set(folder ${CMAKE_BINARY_DIR}/bin)
     # --retry-silent-start: a GoogleTest program that Wine ended with exit code 1 before it printed anything
@@ -69,15 +100,11 @@ function(kestrova_add_test target)
     if(arg_XVFB)
       set(launcher xvfb-run -a ${launcher})
     endif()
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   else()
-    if(arg_XVFB)
-      message(FATAL_ERROR "${target}: XVFB is for Windows programs")
-    endif()
-    target_link_libraries(${target} PRIVATE kestrova_sanitizer_options)
     set(folder ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  gtest_discover_tests(${target}
+  gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${folder}

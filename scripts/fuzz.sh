@@ -19,7 +19,13 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 build=${KESTROVA_NATIVE_BUILD:-$repo/build-native}
-targets=(address_library float_text gfx_value request_parameter)
+# The targets are those fuzz/CMakeLists.txt declares, as its configure wrote them down.
+list="$build/fuzz/targets.txt"
+if [ ! -s "$list" ]; then
+  echo "fuzz: $list is missing: configure the native preset with KESTROVA_FUZZ=ON" >&2
+  exit 2
+fi
+mapfile -t targets <"$list"
 
 for target in "${targets[@]}"; do
   if [ ! -x "$build/bin/fuzz_$target" ]; then
@@ -38,8 +44,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 cores=$(nproc 2>/dev/null || echo 1)
 
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# The sanitizer options are compiled into the targets (tests/support/SanitizerOptions.cpp).
 
 run_target() {
   local target=$1 dir="$scratch/$1"

@@ -75,12 +75,16 @@ next_stage native_tests
 if [ $native_built = 0 ]; then
   ctest --preset native --output-junit "$results/$(printf %02d $stage)-native_tests.xml"
   settle native_tests $?
-  next_stage fuzz_targets
+else
+  record native_tests "(not run: the native build failed)" 1
+fi
+next_stage fuzz_targets
+if [ $native_built = 0 ]; then
   KESTROVA_FUZZ_RESULTS="$results/$(printf %02d $stage)-fuzz_targets.txt" \
     bash scripts/fuzz.sh "${KESTROVA_FUZZ_SECONDS:-30}"
   settle fuzz_targets $?
 else
-  record native_tests "(not run: the native build failed)" 1
+  record fuzz_targets "(not run: the native build failed)" 1
 fi
 
 # The native ThreadSanitizer build: the state callbacks share, driven from several threads; any

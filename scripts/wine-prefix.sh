@@ -1,11 +1,9 @@
 # Sourced by the scripts that run Windows programs: creates the build tree's Wine prefix on first
 # use and keeps one persistent wineserver for the run (a Wine start then takes well under a second).
 # The wineserver must not hold the caller's output open, or CI waits for it forever: all three of
-# its standard streams go to /dev/null, and stop_wineserver ends it.
-export KESTROVA_WINEPREFIX="${KESTROVA_WINEPREFIX:-$repo/build/wineprefix}"
-export WINEPREFIX="$KESTROVA_WINEPREFIX"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# its standard streams go to /dev/null, and stop_wineserver ends it. Needs $repo, the checkout;
+# the environment is scripts/wine-env.sh's.
+source "$repo/scripts/wine-env.sh"
 
 start_wineserver() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -18,6 +18,7 @@
 
 #include "LogCapture.h"
 #include "RE/Script.h"
+#include "RunTogether.h"
 #include "bridge/CommandTable.h"
 #include "bridge/FuelRequest.h"
 #include "game/Services.h"
@@ -63,32 +64,16 @@ TEST(CommandTable, ResolvedOnceAmongRacingFirstCallsAndTheEntryTakenOver)
 {
     LogCapture log;
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
     std::atomic<bool> installed{false};
     std::array<RE::Script::SCRIPT_FUNCTION*, kThreads> found{};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            // Thread 0 installs the command: its first call races the others'.
-            if (t == 0) {
-                installed = kestrova::detail::TakeOverRequestCommand(&Handler);
-            } else {
-                found[static_cast<std::size_t>(t)] = kestrova::GetFirstConsoleCommand();
-            }
-        });
-    }
-    while (ready.load() != kThreads) {
-        std::this_thread::yield();
-    }
-    go = true;
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    kestrova::testing::RunTogether(kThreads, [&](int t) {
+        // Thread 0 installs the command: its first call races the others'.
+        if (t == 0) {
+            installed = kestrova::detail::TakeOverRequestCommand(&Handler);
+        } else {
+            found[static_cast<std::size_t>(t)] = kestrova::GetFirstConsoleCommand();
+        }
+    });
 
     EXPECT_EQ(g_resolutions.load(), 1);
     for (int t = 1; t < kThreads; ++t) {

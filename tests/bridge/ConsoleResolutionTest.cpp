@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RunTogether.h"
 #include "bridge/ConsoleCall.h"
 #include "game/Services.h"
 
@@ -39,22 +40,11 @@ void Execute(void* a_console, const char* a_line)
 // Each thread sends a_count lines "line <thread> <n>", all threads starting at once.
 void SendFromThreads(int a_threads, int a_count)
 {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < a_threads; ++t) {
-        threads.emplace_back([&go, t, a_count] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            for (int n = 0; n < a_count; ++n) {
-                kestrova::ExecuteConsoleCommand(("line " + std::to_string(t) + " " + std::to_string(n)).c_str());
-            }
-        });
-    }
-    go.store(true);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    kestrova::testing::RunTogether(a_threads, [a_count](int t) {
+        for (int n = 0; n < a_count; ++n) {
+            kestrova::ExecuteConsoleCommand(("line " + std::to_string(t) + " " + std::to_string(n)).c_str());
+        }
+    });
 }
 
 std::set<void*> ConsolesAndCount(std::size_t& a_count)

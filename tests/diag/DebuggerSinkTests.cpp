@@ -13,7 +13,7 @@
 
 namespace {
 
-using diag::testing::RecordedDebugger;
+using kestrova::testing::RecordedDebugger;
 
 // Debugger attachment at each of three entries, and which entries must reach the debugger output.
 struct AttachCase {

@@ -1,26 +1,13 @@
 #pragma once
-// Helpers of the diagnostics tests: a debugger output that records what reaches it, and the
-// support kit's scratch folder and whole-file reads under the names these tests use.
+// Helpers of the diagnostics tests: a debugger output that records what reaches it.
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include "TestFiles.h"
 #include "diag/DebuggerSink.h"
 
-namespace diag::testing {
-
-using kestrova::testing::ScratchFolder;
-inline constexpr auto* ReadWholeFile = &kestrova::testing::ReadFile;
+namespace kestrova::testing {
 
 // A debugger output whose attachment the test sets, recording every line written to it.
 struct RecordedDebugger {
@@ -43,7 +30,7 @@ struct RecordedDebugger {
         return lines;
     }
 
-    static DebuggerOutput Output() noexcept
+    static diag::DebuggerOutput Output() noexcept
     {
         return {[]() noexcept {
                     std::lock_guard guard(lock);
@@ -57,4 +44,4 @@ struct RecordedDebugger {
     }
 };
 
-}  // namespace diag::testing
+}  // namespace kestrova::testing

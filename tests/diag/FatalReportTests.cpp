@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "DiagTestSupport.h"
+#include "TestFiles.h"
 #include "WindowsTestSupport.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
     EXPECT_EQ(child.WaitForExit(20000), std::optional<DWORD>(1));
 
     if (GetParam().criticalLine != nullptr) {
-        const std::string log = diag::testing::ReadWholeFile(logFile);
+        const std::string log = kestrova::testing::ReadFile(logFile);
         const std::string entry = R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[[ \d]{5,}\] )";
         EXPECT_TRUE(std::regex_match(log, std::regex(entry + R"(\[I\] child is up\r\n)" + entry + "\\[C\\] " +
                                                      GetParam().criticalLine + "\r\n")))

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -22,13 +23,14 @@
 
 #include "DiagTestSupport.h"
 #include "FolderTree.h"
+#include "TestFiles.h"
 #include "diag/Log.h"
 
 namespace {
 
-using diag::testing::ReadWholeFile;
-using diag::testing::RecordedDebugger;
-using diag::testing::ScratchFolder;
+using kestrova::testing::ReadFile;
+using kestrova::testing::RecordedDebugger;
+using kestrova::testing::ScratchFolder;
 
 // One entry as the file holds it, for a message given as a regular expression.
 std::string EntryPattern(const std::string& a_level, const std::string& a_message)
@@ -80,7 +82,7 @@ TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
     // Flushed at info: on disk while the logger still holds the file.
     const std::string expected = EntryPattern("I", "first 1") + EntryPattern("W", "two\nlines");
     const std::string content =
-        ReadWholeFile(folder / "Kestrova - SFSE Plugin by Someone.log");
+        ReadFile(folder / "Kestrova - SFSE Plugin by Someone.log");
     EXPECT_TRUE(std::regex_match(content, std::regex(expected))) << content;
     const auto lines = RecordedDebugger::Lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -97,7 +99,7 @@ TEST_F(LogSetupTest, EmptiesTheFileAtEachStart)
         diag::detail::InstallLogger(diag::detail::OpenLogFile(scratch.path(), "Kestrova.log"),
                                     RecordedDebugger::Output());
         diag::info("{}", run);
-        const std::string content = ReadWholeFile(path);
+        const std::string content = ReadFile(path);
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", run)))) << content;
     }
 }
@@ -129,7 +131,7 @@ TEST_F(LogSetupTest, OpensTheFileInAnyFolderAndUnderAnyName)
         ASSERT_TRUE(file.sink) << file.failure;
         diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
         diag::info("in {}", test.name);
-        const std::string content = ReadWholeFile(folder / test.wideName);
+        const std::string content = ReadFile(folder / test.wideName);
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", std::string("in ") + test.name))))
             << content;
         spdlog::drop_all();
@@ -289,7 +291,7 @@ TEST_F(LogSetupTest, NamesTheFileAfterTheGivenName)
 
     EXPECT_EQ(spdlog::default_logger()->name(), "Global");
     EXPECT_EQ(spdlog::default_logger()->sinks().size(), 2u);
-    const std::string content = ReadWholeFile(path);
+    const std::string content = ReadFile(path);
     EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", "named after the record"))))
         << content;
 }

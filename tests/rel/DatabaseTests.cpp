@@ -26,7 +26,7 @@ using REL::Version;
 using REL::database::entry_t;
 namespace messages = REL::database::messages;
 namespace writer = testbed::addresslib;
-using rel_test::FatalWith;
+using kestrova::testing::FatalWith;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -35,7 +35,7 @@ MATCHER_P2(Entry, id, offset, "")
     return arg.id == static_cast<std::uint64_t>(id) && arg.offset == static_cast<std::uint64_t>(offset);
 }
 
-class AddressLibraryLoad : public rel_test::WorkingDirectoryTest {
+class AddressLibraryLoad : public kestrova::testing::WorkingDirectoryTest {
 protected:
     // A version of the test's own: 7.51.<n>.0.
     static Version version_for(std::uint16_t a_case) { return Version(7, 51, a_case, 0); }
@@ -54,7 +54,7 @@ protected:
         return path.wstring();
     }
 
-    std::string path_text() const { return rel_test::utf8(directory() / "versionlib.bin"); }
+    std::string path_text() const { return kestrova::testing::utf8(directory() / "versionlib.bin"); }
 
     AddressLibrary library;
 };
@@ -69,7 +69,7 @@ TEST_F(AddressLibraryLoad, CreatesTheNamedMappingSorted)
     EXPECT_EQ(library.platform(), AddressLibrary::kPlatformMicrosoftStore);
     EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
     // Another plug-in sees the same table under the same name.
-    EXPECT_THAT(rel_test::mapping_content("CommonLibSF-Offsets-v2-7-51-1-0-1", 3),
+    EXPECT_THAT(kestrova::testing::mapping_content("CommonLibSF-Offsets-v2-7-51-1-0-1", 3),
                 ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
 }
 
@@ -103,7 +103,7 @@ TEST_F(AddressLibraryLoad, ALaterLoadReplacesTheHeldMapping)
     ASSERT_TRUE(library.load_file(put(writer::write_address_library(header_for(second), {{2, 0x20}})), second));
     EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(2, 0x20)));
     // The first mapping was released, and with no other holder it is gone.
-    EXPECT_FALSE(rel_test::mapping_exists("CommonLibSF-Offsets-v2-7-51-3-0-1"));
+    EXPECT_FALSE(kestrova::testing::mapping_exists("CommonLibSF-Offsets-v2-7-51-3-0-1"));
 }
 
 TEST(AddressLibraryMapping, NameCarriesVersionAndPlatform)
@@ -196,7 +196,7 @@ public:
     void unlock_fill(void* a_token) noexcept override { m_inner.unlock_fill(a_token); }
 
 private:
-    rel_test::StandInMappings m_inner;
+    kestrova::testing::StandInMappings m_inner;
 };
 
 // A count checked against the file's size before any mapping is made: 0xFFFFFFFF asked for 64 GB
@@ -230,7 +230,7 @@ TEST_F(StandInLoad, ACountTheFileCannotHoldMakesNoMapping)
 TEST_F(StandInLoad, AMappingMadeMeanwhileIsAttachedToNotFilled)
 {
     const Version version = version_for(21);
-    rel_test::StandInMappings mappings;
+    kestrova::testing::StandInMappings mappings;
     const std::vector<entry_t> theirs{{5, 0x50}, {6, 0x60}};
     mappings.made_meanwhile(name_for(version), theirs);
 
@@ -245,7 +245,7 @@ TEST_F(StandInLoad, AMappingMadeMeanwhileIsAttachedToNotFilled)
 TEST_F(StandInLoad, AMappingOfItsOwnIsFilled)
 {
     const Version version = version_for(22);
-    rel_test::StandInMappings mappings;
+    kestrova::testing::StandInMappings mappings;
     AddressLibrary reader(mappings);
     ASSERT_TRUE(reader.load_file(put(writer::write_address_library(header_for(version), {{2, 0x20}, {1, 0x10}})), version));
     EXPECT_EQ(mappings.creates, 1);

@@ -17,7 +17,7 @@
 #include "REL/IDDatabase.h"
 #include "Signal.h"
 
-namespace rel_test {
+namespace kestrova::testing {
 
 // What the race showed.
 struct FillRace {
@@ -160,4 +160,4 @@ inline FillRace RaceAFill(REL::MappingSystem& a_mappings, const REL::Version& a_
     return race;
 }
 
-}  // namespace rel_test
+}  // namespace kestrova::testing

@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AddressLibraryWriter.h"
 #include "FillLockRace.h"
 #include "MemoryLoad.h"
 #include "REL/IDDatabase.h"
+#include "RunTogether.h"
 #include "StandInMappings.h"
 #include "TestFiles.h"
 #include "diag/Fatal.h"
@@ -34,7 +34,7 @@ constexpr REL::Version kGameVersion{1, 9, 71, 0};
 const std::wstring kMappingName = L"CommonLibSF-Offsets-v2-1-9-71-0-1";
 const std::vector<entry_t> kTable = {{10, 0x100}, {20, 0x208}, {30, 0x300}, {40, 0x4F0}};
 
-using rel_test::MemoryLoad;
+using kestrova::testing::MemoryLoad;
 
 std::vector<std::uint8_t> LibraryBytes()
 {
@@ -49,32 +49,16 @@ std::vector<std::uint8_t> LibraryBytes()
 // wrong offsets seen.
 int RaceFirstLookups(REL::AddressLibrary& a_reader, int a_threads)
 {
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
     std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < a_threads; ++t) {
-        threads.emplace_back([&, t] {
-            ++ready;
-            while (!go.load()) {
-                std::this_thread::yield();
+    kestrova::testing::RunTogether(a_threads, [&](int t) {
+        // Each thread starts at another identifier, so the first lookups differ too.
+        for (std::size_t n = 0; n < kTable.size(); ++n) {
+            const entry_t& expected = kTable[(n + static_cast<std::size_t>(t)) % kTable.size()];
+            if (a_reader.id2offset(expected.id) != expected.offset) {
+                ++wrong;
             }
-            // Each thread starts at another identifier, so the first lookups differ too.
-            for (std::size_t n = 0; n < kTable.size(); ++n) {
-                const entry_t& expected = kTable[(n + static_cast<std::size_t>(t)) % kTable.size()];
-                if (a_reader.id2offset(expected.id) != expected.offset) {
-                    ++wrong;
-                }
-            }
-        });
-    }
-    while (ready.load() != a_threads) {
-        std::this_thread::yield();
-    }
-    go = true;
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+        }
+    });
     return wrong.load();
 }
 
@@ -102,7 +86,7 @@ TEST_F(FirstLookup, FromManyThreadsReadsTheFileAndFillsTheTableOnce)
 {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        rel_test::StandInMappings mappings;
+        kestrova::testing::StandInMappings mappings;
         MemoryLoad load(kGameVersion, LibraryBytes());
         REL::AddressLibrary reader(mappings, load);
 
@@ -120,7 +104,7 @@ TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
 {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        rel_test::StandInMappings mappings;
+        kestrova::testing::StandInMappings mappings;
         auto& made = mappings.put(kMappingName, kTable.size() * sizeof(entry_t));
         std::memcpy(made.bytes.data(), kTable.data(), made.bytes.size());
         // Only the header is left in the file: decoding the records would be fatal.
@@ -141,8 +125,8 @@ TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
 // reader is still filling the table waits for that fill: it never attaches to the table half made.
 TEST_F(FirstLookup, ASecondReaderWaitsForTheFirstOnesFill)
 {
-    rel_test::StandInMappings mappings;
-    const rel_test::FillRace race = rel_test::RaceAFill(mappings, kGameVersion, LibraryBytes(), kTable);
+    kestrova::testing::StandInMappings mappings;
+    const kestrova::testing::FillRace race = kestrova::testing::RaceAFill(mappings, kGameVersion, LibraryBytes(), kTable);
 
     ASSERT_EQ(race.stall, nullptr) << race.stall;
     EXPECT_FALSE(race.attachedDuringFill) << "the second reader attached to the table while it was being filled";

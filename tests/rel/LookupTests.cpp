@@ -18,6 +18,7 @@
 #include "REL/Module.h"
 #include "REL/Relocation.h"
 #include "RelTestSupport.h"
+#include "RunTogether.h"
 #include "StandInMappings.h"
 #include "MappingTestSupport.h"
 
@@ -27,12 +28,12 @@ using REL::AddressLibrary;
 using REL::IDDatabase;
 namespace messages = REL::database::messages;
 namespace writer = testbed::addresslib;
-using rel_test::FatalWith;
+using kestrova::testing::FatalWith;
 
 // This program's version resource, given by the test registration.
 constexpr const char* kVersionText = KESTROVA_TEST_GAME_VERSION_NAME;
 
-class AddressLookup : public rel_test::WorkingDirectoryTest {
+class AddressLookup : public kestrova::testing::WorkingDirectoryTest {
 protected:
     std::filesystem::path file_path(bool a_steam) const
     {
@@ -76,7 +77,7 @@ TEST_F(AddressLookup, SteamFileName)
 
 TEST_F(AddressLookup, MissingFileIsFatal)
 {
-    const std::string expected = "Failed to find address library file: \n" + rel_test::utf8(file_path(false));
+    const std::string expected = "Failed to find address library file: \n" + kestrova::testing::utf8(file_path(false));
     EXPECT_EXIT(library.addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
     // A file for the other platform does not count.
     put_library(true);
@@ -100,9 +101,9 @@ TEST_F(AddressLookup, ResolvesFromThreadsAndSharesTheMapping)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(library.id2offset(30), 0x300u);
-    EXPECT_EQ(rel_test::mapping_content(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1", 3),
+    EXPECT_EQ(kestrova::testing::mapping_content(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1", 3),
               std::vector<REL::database::entry_t>(library.table().begin(), library.table().end()));
-    EXPECT_FALSE(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
+    EXPECT_FALSE(kestrova::testing::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
 }
 
 // The process's own reader behind the kit's static interface, and address_of_id on it.
@@ -122,33 +123,17 @@ TEST_F(AddressLookup, TheFirstLookupFromManyThreadsLoadsOnce)
     put_library(false);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        rel_test::StandInMappings mappings;
+        kestrova::testing::StandInMappings mappings;
         AddressLibrary reader(mappings);
         constexpr int kThreads = 12;
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
         std::atomic<int> wrong{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < kThreads; ++i) {
-            threads.emplace_back([&] {
-                ++ready;
-                while (!go.load()) {
-                    std::this_thread::yield();
+        kestrova::testing::RunTogether(kThreads, [&](int) {
+            for (const auto& [id, offset] : {std::pair{10, 0x100}, std::pair{20, 0x208}, std::pair{30, 0x300}}) {
+                if (reader.id2offset(static_cast<std::uint64_t>(id)) != static_cast<std::uint64_t>(offset)) {
+                    ++wrong;
                 }
-                for (const auto& [id, offset] : {std::pair{10, 0x100}, std::pair{20, 0x208}, std::pair{30, 0x300}}) {
-                    if (reader.id2offset(static_cast<std::uint64_t>(id)) != static_cast<std::uint64_t>(offset)) {
-                        ++wrong;
-                    }
-                }
-            });
-        }
-        while (ready.load() != kThreads) {
-            std::this_thread::yield();
-        }
-        go = true;
-        for (auto& thread : threads) {
-            thread.join();
-        }
+            }
+        });
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(mappings.creates, 1);
         EXPECT_EQ(mappings.fillLocks, 1);
@@ -161,8 +146,8 @@ TEST_F(AddressLookup, SteamBuildUsesTheSteamMapping)
     HMODULE steam = load_steam_stub();
     ASSERT_NE(steam, nullptr);
     EXPECT_EQ(library.id2offset(10), 0x100u);
-    EXPECT_TRUE(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
-    EXPECT_FALSE(rel_test::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1"));
+    EXPECT_TRUE(kestrova::testing::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
+    EXPECT_FALSE(kestrova::testing::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1"));
     ::FreeLibrary(steam);
 }
 
@@ -172,7 +157,7 @@ TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
     bytes.pop_back();
     writer::save(bytes, file_path(true));
     const std::string expected =
-        messages::truncated({rel_test::utf8(file_path(true)), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
+        messages::truncated({kestrova::testing::utf8(file_path(true)), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
     EXPECT_EXIT(
         {
             load_steam_stub();

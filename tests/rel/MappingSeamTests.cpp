@@ -67,7 +67,7 @@ TEST(SystemMappings, ASecondCreateOfOneNameSaysTheMappingExisted)
 
 // A second reader (another plug-in in the game process) whose first lookup comes while the first
 // reader holds the fill lock, stopped in the middle of its fill, waits for the fill to end.
-class SystemFillLock : public rel_test::WorkingDirectoryTest {};
+class SystemFillLock : public kestrova::testing::WorkingDirectoryTest {};
 
 TEST_F(SystemFillLock, ASecondReaderWaitsForTheFirstOnesFill)
 {
@@ -80,7 +80,7 @@ TEST_F(SystemFillLock, ASecondReaderWaitsForTheFirstOnesFill)
     // The readers look for the file below the working directory; its bytes come from memory.
     writer::save(bytes, directory() / "Data" / "SFSE" / "Plugins" / (std::string("versionlib-") + kVersionText + "-1.bin"));
 
-    const rel_test::FillRace race = rel_test::RaceAFill(REL::system_mappings(), version, bytes, table);
+    const kestrova::testing::FillRace race = kestrova::testing::RaceAFill(REL::system_mappings(), version, bytes, table);
 
     ASSERT_EQ(race.stall, nullptr) << race.stall;
     EXPECT_FALSE(race.attachedDuringFill) << "the second reader attached to the table while it was being filled";

@@ -12,7 +12,7 @@
 #include "REL/Database.h"
 #include "WindowsTestSupport.h"
 
-namespace rel_test {
+namespace kestrova::testing {
 
 // The table of the named mapping, read through a view of a_count entries; empty if it does not exist.
 inline std::vector<REL::database::entry_t> mapping_content(const std::string& a_name, std::size_t a_count)
@@ -42,4 +42,4 @@ inline bool mapping_exists(const std::string& a_name)
     return mapping != nullptr;
 }
 
-}  // namespace rel_test
+}  // namespace kestrova::testing

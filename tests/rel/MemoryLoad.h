@@ -17,7 +17,7 @@
 #include "REL/IDDatabase.h"
 #include "Signal.h"
 
-namespace rel_test {
+namespace kestrova::testing {
 
 // Where a byte source stops: before the first read that passes byte a_at, it raises reached and
 // waits for released (stalled is set when that wait runs out).
@@ -91,4 +91,4 @@ private:
     Hold* const m_hold;
 };
 
-}  // namespace rel_test
+}  // namespace kestrova::testing

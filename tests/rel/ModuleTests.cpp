@@ -20,7 +20,7 @@
 namespace {
 
 using REL::Module;
-using rel_test::FatalWith;
+using kestrova::testing::FatalWith;
 
 TEST(GameModule, DescribesTheExecutable)
 {

@@ -12,7 +12,7 @@
 #include "TestFiles.h"
 #include "diag/Utf.h"
 
-namespace rel_test {
+namespace kestrova::testing {
 
 // A path as the messages show it: UTF-8.
 inline std::string utf8(const std::filesystem::path& a_path)
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder.emplace(kestrova::testing::ScratchFolder::Mode::kEnter,
+        m_folder.emplace(ScratchFolder::Mode::kEnter,
                          std::string("rel-") + info->test_suite_name() + "-" + info->name());
     }
 
@@ -42,7 +42,7 @@ protected:
     const std::filesystem::path& directory() const { return m_folder->path(); }
 
 private:
-    std::optional<kestrova::testing::ScratchFolder> m_folder;
+    std::optional<ScratchFolder> m_folder;
 };
 
-}  // namespace rel_test
+}  // namespace kestrova::testing

@@ -14,7 +14,7 @@
 
 #include "REL/IDDatabase.h"
 
-namespace rel_test {
+namespace kestrova::testing {
 
 class StandInMappings final : public REL::MappingSystem {
 public:
@@ -133,4 +133,4 @@ private:
     std::vector<REL::database::entry_t> m_meanwhile;
 };
 
-}  // namespace rel_test
+}  // namespace kestrova::testing

@@ -13,7 +13,7 @@
 #include "settings/Settings.h"
 #include "settings/detail/ProfileSystem.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,7 +197,7 @@ struct StandIn {
     static constexpr kestrova::detail::ProfileSystem kSystem{&PathExists, &GetString, &WriteString};
 };
 
-class IniCallsTest : public testing::Test {
+class IniCallsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -274,4 +274,4 @@ TEST_F(IniCallsTest, WriteReadsBackWithTheValueAsDefault)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

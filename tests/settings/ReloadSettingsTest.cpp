@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "settings/Settings.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using kestrova::PluginSettings;
@@ -219,4 +219,4 @@ TEST_F(ReloadSettingsTest, ReadersSeeWholeValuesWhileReloadsRun)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

@@ -9,7 +9,7 @@
 #include "settings/SaveLoadSink.h"
 #include "settings/Settings.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using kestrova::PluginSettings;
@@ -110,4 +110,4 @@ TEST_F(SaveLoadSinkTest, WithoutTheUiObjectNothingIsAskedOrReloaded)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

@@ -21,7 +21,7 @@
 #include "starmap/MenuTracking.h"
 #include "starmap/MovieVariable.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using RE::Scaleform::GFx::Value;
@@ -364,4 +364,4 @@ TEST_F(MenuReadRaceTest, AnExceptionInTheMenuCallbackStopsThereAndHoldsNothing)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

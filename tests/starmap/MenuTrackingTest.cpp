@@ -7,7 +7,7 @@
 #include "GameFixture.h"
 #include "starmap/MenuTracking.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using kestrova::GalaxyStarMapMenuPtr;
@@ -96,4 +96,4 @@ TEST_F(MenuTrackingTest, TheSinkAlwaysContinues)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

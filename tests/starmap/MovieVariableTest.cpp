@@ -14,7 +14,7 @@
 #include "starmap/MenuTracking.h"
 #include "starmap/MovieVariable.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using hostgame::MovieVariable;
@@ -243,4 +243,4 @@ TEST_F(FuelMeterStringTest, StarMapClosed)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

@@ -1,4 +1,4 @@
-// The rules that need neither game nor files: the INI switch rule and the number texts.
+// The number texts: they need neither game nor files.
 
 #include <cerrno>
 #include <cstdio>
@@ -9,27 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "settings/Settings.h"
 #include "starmap/FuelReadout.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
-
-TEST(IniStringToBool, OnlyTheSingleCharacterZeroIsFalse)
-{
-    struct Case {
-        std::string_view text;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"0", false},   {"1", true},  {"true", true}, {"false", true}, {"no", true},
-        {"off", true},  {"00", true}, {"0.0", true},  {"", true},      {" 0", true},
-        {"0 ", true},   {"O", true},  {std::string_view("0\0", 2), true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(kestrova::IniStringToBool(c.text), c.expected) << '"' << c.text << '"';
-    }
-}
 
 using ExtractFloatFromStringTest = ReadoutTest;
 
@@ -116,4 +99,4 @@ TEST_F(ExtractFloatFromStringTest, EmptyTextStaysEmptyWithoutALine)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

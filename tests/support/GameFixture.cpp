@@ -7,7 +7,7 @@
 #include "hostgame/AddressLibrary.h"
 #include "starmap/MenuTracking.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 
 void GameTest::SetUp()
 {
@@ -40,4 +40,4 @@ void GameTest::TearDown()
     ReadoutTest::TearDown();
 }
 
-}  // namespace readout_test
+}  // namespace kestrova::testing

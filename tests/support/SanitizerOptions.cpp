@@ -1,6 +1,7 @@
-// The sanitizer options of the native test programs, compiled in so that a test run by hand
-// behaves as under ctest: every finding ends the program with a report naming the failing line,
-// leaks count as failures, a race ends the test. An environment variable still overrides them.
+// The sanitizer options of the native test programs and the fuzz targets, compiled in so that a
+// program run by hand behaves as under ctest and scripts/fuzz.sh: every finding ends the program
+// with a report naming the failing line, leaks count as failures, a race ends the test. An
+// environment variable still overrides them.
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace readout_test {
+namespace kestrova::testing {
 
 std::filesystem::path SettingsFilePath()
 {
@@ -20,4 +20,4 @@ void ReadoutTest::TearDown()
     std::filesystem::remove(SettingsFilePath(), ignored);
 }
 
-}  // namespace readout_test
+}  // namespace kestrova::testing

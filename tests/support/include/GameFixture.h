@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "hostgame/World.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 
 // A fresh stand-in game whose address library names this test program's own functions, with
 // the menu callback and the menu open/close sink wired as start-up wires them. Afterwards the
@@ -17,4 +17,4 @@ protected:
     hostgame::World* world_ = nullptr;
 };
 
-}  // namespace readout_test
+}  // namespace kestrova::testing

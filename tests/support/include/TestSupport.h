@@ -9,20 +9,13 @@
 #include "LogCapture.h"
 #include "TestFiles.h"
 
-namespace readout_test {
-
-using kestrova::testing::Error;
-using kestrova::testing::Info;
-using kestrova::testing::LogCapture;
-using kestrova::testing::LogLine;
-using kestrova::testing::ReadFile;
-using kestrova::testing::WriteFile;
+namespace kestrova::testing {
 
 // The settings file the plug-in reads, below the test process's working folder.
 std::filesystem::path SettingsFilePath();
 
 // Logs captured; the settings file removed before and after.
-class ReadoutTest : public testing::Test {
+class ReadoutTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -30,4 +23,4 @@ protected:
     LogCapture log_;
 };
 
-}  // namespace readout_test
+}  // namespace kestrova::testing
