@@ -105,10 +105,13 @@ class StressRuns(unittest.TestCase):
         odd = [line for line in run.stdout[:-1] if not OUTPUT.fullmatch(line)]
         self.assertEqual(odd[:5], [], f"{len(odd)} lines of output out of their pattern")
 
-        # Every request was answered once, through the console, with its own reading or -1.
+        # Every request was answered once, through the console, with its own reading or -1, and
+        # each was made on the script thread that asked it, the quiet ones too.
         for word, reading in REQUESTS.items():
             asked = rounds * scripts.count(word)
             self.assertEqual(run.stdout.count(f"> KestrovaRequestCallback {word}"), asked)
+            self.assertEqual(len(run.log_threads(f"KestrovaPapyrusCallback   ->   {word}")), scripts.count(word),
+                             f"the requests for {word} ran on other threads than the scripts that asked")
         replies = [line for line in run.stdout if line.startswith("papyrus: ") and ".OnRequestedCallback " in line]
         self.assertEqual(len(replies), rounds * len(scripts))
         self.assertEqual(len([line for line in run.stdout if line.startswith("papyrus: ")]),

@@ -372,6 +372,14 @@ CASES = {
             line for number in [2, 3, 4, 2, 1, 3] for line in ["> TestPluginProbe thread", P + f"thread {number}"]]
         + [r"re:repeat: 2 runs in [0-9.]+ ms \([0-9.]+ us each\)",  # quiet on script2 too
            "leaks: game strings 0, GFx values 0, managed strings 0"]),
+    # "on T repeat N" repeats on T, however the repeated line names no thread of its own.
+    "on_a_thread_repeat_runs_every_repeat_on_that_thread": dict(
+        scenario="boot\non script1 console TestPluginProbe thread\nconsole TestPluginProbe thread\n"
+                 "on script1 repeat 3 console TestPluginProbe thread\n"
+                 "repeat 2 on script2 console TestPluginProbe thread\n"
+                 "on interface repeat 2 on script2 console TestPluginProbe thread\n"
+                 "console TestPluginProbe threads\n",
+        stdout_tail=["> TestPluginProbe threads", P + "threads 1 2 1 1 1 3 3 3 3"]),
     # Three threads at once, each keeping a game string per round: the world counts every one.
     "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
         scenario="boot\ntogether 200\n"
