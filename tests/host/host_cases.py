@@ -109,6 +109,13 @@ def complains_twice_of_loading_again(out, err):
     return [] if count == 2 else [f"{count} complaints of loading again, expected 2"]
 
 
+def every_typed_line_reached_the_plugin(out, err):
+    """1,000 rounds of typed lines on three script threads while the main thread replaces the
+    console: each line reached the probe."""
+    counts = [out.count(P + f"probe length 1: '{n}'") for n in (1, 2, 3)]
+    return [] if counts == [1000] * 3 else [f"the probe ran {counts} times, expected 1000 each"]
+
+
 CASES = {
     "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
         args=["--help"], check=usage_matches_readme),
@@ -380,6 +387,12 @@ CASES = {
                  "on interface repeat 2 on script2 console TestPluginProbe thread\n"
                  "console TestPluginProbe threads\n",
         stdout_tail=["> TestPluginProbe threads", P + "threads 1 2 1 1 1 3 3 3 3"]),
+    # A typed line runs on the console object of its moment: a newconsole racing it comes wholly
+    # before or after it, and the line is never refused.
+    "typed_console_lines_racing_a_new_console_all_reach_it": dict(
+        scenario="boot\ntogether 1000\n" + "".join(f"on script{n} console TestPluginProbe {n}\n" for n in (1, 2, 3))
+                 + "newconsole\nend\n",
+        check=every_typed_line_reached_the_plugin, no_stderr=["is not the console object"]),
     # Three threads at once, each keeping a game string per round: the world counts every one.
     "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
         scenario="boot\ntogether 200\n"

@@ -244,7 +244,9 @@ const std::vector<SinkRegistration>& World::SinkRegistrations() const noexcept
 void World::RunConsoleLine(std::string_view a_line)
 {
     const std::string line(a_line);
-    detail::ExecuteConsoleCommandService(detail::ConsoleObject(), line.c_str());
+    // The console of the moment the lock is taken: read before it, the object could be replaced
+    // in between and the typed line refused.
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) { detail::RunConsoleLine(a_inside, line.c_str()); });
 }
 
 void* World::ReplaceConsoleObject()

@@ -185,8 +185,10 @@ public:
 
     // --- console -----------------------------------------------------------------------------
 
-    // Runs one line exactly as the plug-in's console call would: through the game's console
-    // execution function, on the console object. Recorded as a kConsoleLine first.
+    // Runs one line as typed in the console: as the game's console execution function runs it,
+    // on the console object of the moment the world's lock is taken, so a ReplaceConsoleObject
+    // racing it comes wholly before or after it and the line is never refused. Recorded as a
+    // kConsoleLine first.
     void RunConsoleLine(std::string_view a_line);
 
     // The game replaces its console object, as it may while it runs: the console global holds a
