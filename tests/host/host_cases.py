@@ -109,6 +109,29 @@ def complains_twice_of_loading_again(out, err):
     return [] if count == 2 else [f"{count} complaints of loading again, expected 2"]
 
 
+def menu_changes_come_whole(out, err):
+    """Each showing of the star map reaches the plug-in whole (its menu callback, then both sinks
+    hear it open) and so does each closing (both sinks hear it close): a show and a hide on two
+    threads come one after the other, 300 of each."""
+    lines = [line[len(P):] for line in out if line.startswith(P + "menu ")]
+    shown = ["menu callback: GalaxyStarMapMenu (movie yes, root yes)",
+             "menu sink 1: GalaxyStarMapMenu opening (open 1)", "menu sink 2: GalaxyStarMapMenu opening (open 1)"]
+    problems, i, counts = [], 0, {"shown": 0, "hidden": 0}
+    while i < len(lines) and not problems:
+        if lines[i:i + 3] == shown:
+            counts["shown"] += 1
+            i += 3
+        elif re.fullmatch(r"menu sink 1: GalaxyStarMapMenu closing \(open [01]\)", lines[i]) and \
+                i + 1 < len(lines) and lines[i + 1] == lines[i].replace("sink 1", "sink 2"):
+            counts["hidden"] += 1
+            i += 2
+        else:
+            problems.append(f"menu line {i} out of its order: {lines[i:i + 3]}")
+    if counts != {"shown": 300, "hidden": 300}:
+        problems.append(f"showings and closings {counts}, expected 300 each")
+    return problems
+
+
 def every_typed_line_reached_the_plugin(out, err):
     """1,000 rounds of typed lines on three script threads while the main thread replaces the
     console: each line reached the probe."""
@@ -387,6 +410,12 @@ CASES = {
                  "on interface repeat 2 on script2 console TestPluginProbe thread\n"
                  "console TestPluginProbe threads\n",
         stdout_tail=["> TestPluginProbe threads", P + "threads 1 2 1 1 1 3 3 3 3"]),
+    # The game brings a menu up and takes it down one step at a time: a hide that comes while
+    # another thread shows the menu waits for the showing's callbacks and opening event, and a
+    # show waits for a closing in progress, so no callback is handed a menu freed under it.
+    "a_show_and_a_hide_on_two_threads_come_one_after_the_other": dict(
+        scenario="boot\ntogether 300\non interface show GalaxyStarMapMenu\nhide GalaxyStarMapMenu\nend\nleaks\n",
+        check=menu_changes_come_whole),
     # A typed line runs on the console object of its moment: a newconsole racing it comes wholly
     # before or after it, and the line is never refused.
     "typed_console_lines_racing_a_new_console_all_reach_it": dict(

@@ -254,6 +254,18 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
     return true;
 }
 
+MenuChange::MenuChange(Inside& a_inside, HostMenu& a_menu) : m_inside(a_inside), m_menu(a_menu)
+{
+    m_inside.WaitUntil(m_inside.Menus().changeEnded, [this] { return !m_menu.changing; });
+    m_menu.changing = true;
+}
+
+MenuChange::~MenuChange()
+{
+    m_menu.changing = false;
+    m_inside.Menus().changeEnded.notify_all();
+}
+
 HostMenu& MenuState::Named(std::string_view a_name)
 {
     auto found = menus.find(a_name);

@@ -4,6 +4,7 @@
 // (ASMovieRootBase: the vtable), and the movie side that owns what a filled GFx value refers to
 // (ObjectInterface: the vtable).
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,6 +85,7 @@ public:
 
     std::map<std::string, StoredVariable, std::less<>> variables;
     bool open = false;
+    bool changing = false;  // a show or hide of it is under way (MenuChange)
 
 private:
     void ApplyMovieState() noexcept;
@@ -99,9 +101,27 @@ struct MenuState {
     std::map<std::string, std::unique_ptr<HostMenu>, std::less<>> menus;
     std::vector<std::function<void(RE::IMenu*)>> observers;
     bool keepObjects = false;  // WorldOptions::keepMenus
+    std::condition_variable changeEnded;  // notified under the lock as each MenuChange ends
 
     // The menu of that name, made if new.
     HostMenu& Named(std::string_view a_name);
+};
+
+// One show or hide of a menu, from its first callback to its last event and the freeing of its
+// object: the game brings a menu up and takes it down one step at a time, so a show or hide of
+// the same menu on another thread waits for it (with the lock let go). Thus a menu callback is
+// never handed an object that a hide frees before the callback returns, and a closing event
+// never comes between a showing's callbacks and its opening event. Made and ended inside the door.
+class MenuChange {
+public:
+    MenuChange(Inside& a_inside, HostMenu& a_menu);
+    MenuChange(const MenuChange&) = delete;
+    MenuChange& operator=(const MenuChange&) = delete;
+    ~MenuChange();
+
+private:
+    Inside& m_inside;
+    HostMenu& m_menu;
 };
 
 // QueryMenuOpen: whether the named menu of the current world is open.

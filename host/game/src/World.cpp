@@ -140,6 +140,7 @@ void World::ShowMenu(std::string_view a_name)
 {
     detail::Enter(*m_state, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        const detail::MenuChange change(a_inside, menu);
         RE::IMenu* const object = menu.GameObject();  // made anew if the menu was freed
         const auto observers = a_inside.Menus().observers;
         for (const auto& observer : observers) {
@@ -164,6 +165,7 @@ void World::HideMenu(std::string_view a_name)
 {
     detail::Enter(*m_state, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        const detail::MenuChange change(a_inside, menu);
         detail::DeliverMenuOpenClose(a_inside, a_name, false);
         menu.open = false;
         menu.FreeObject();  // after the closing event's delivery has returned, as the game does

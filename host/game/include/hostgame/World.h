@@ -145,10 +145,13 @@ public:
     // The menu comes up: every observer added with OnMenuShown receives it (the script
     // extender's menu callbacks), then the game marks it open, then it sends the opening
     // MenuOpenCloseEvent to the UI object's sinks. A menu already open keeps its object.
+    // A show or hide of the same menu on another thread waits until this one has ended.
     void ShowMenu(std::string_view a_name);
 
     // The game sends the menu's closing event, then marks it closed (also when it was not open)
-    // and frees its object, movie and root.
+    // and frees its object, movie and root. Waits for a show or hide of the same menu under way
+    // on another thread, as the game destroys a menu only after it was shown and its closing
+    // event was delivered.
     void HideMenu(std::string_view a_name);
 
     [[nodiscard]] bool IsMenuOpen(std::string_view a_name) const;
