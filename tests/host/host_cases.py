@@ -36,6 +36,15 @@ SOURCES = ["StarMapMenu_LandingInputInProgress", "StarMapMenu_MarkerGroupContain
            "MenuOpenCloseEvent"]
 
 
+# The star map shown with a variable of four kinds, its root and a value of each kind kept, and
+# closed: the values are still counted.
+FREED_MENU_SETUP = ("boot\nvar GalaxyStarMapMenu s string x\nvar GalaxyStarMapMenu m managed y\n"
+                    "var GalaxyStarMapMenu w wstring z\nvar GalaxyStarMapMenu n number 1\nshow GalaxyStarMapMenu\n"
+                    "console TestPluginProbe keeproot\n"
+                    + "".join(f"console TestPluginProbe keepvalue:{path}\n" for path in "smwn")
+                    + "hide GalaxyStarMapMenu\nleaks\n")
+
+
 def sink_lines(first, taken_over):
     """The sinks lines for one round of the test plug-in's registrations, numbered from first."""
     names = [name for name in SOURCES for _ in range(2)]
@@ -477,11 +486,31 @@ CASES = {
         stdout_tail=["> TestPluginProbe menu", P + "menu object 1"],
         check=lambda out, err: [] if P + "var s: string 'x'" in out else ["the kept menu lost its variable"]),
     # A plug-in that uses a menu it kept past the close faults at once; the host names the menu
-    # and what was used, and ends with exit code 4 (on any thread).
+    # and what was used, and ends with exit code 4 (on any thread). The values its movie handed
+    # out go with it: their characters, their managed string nodes and their owner; values not
+    # released by then are still counted.
     "using_a_freed_menu_is_reported_and_ends_the_run": dict(
         cases=[("console TestPluginProbe var:s", "its menu object"),
                ("on script2 console TestPluginProbe var:s", "its menu object"),
-               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
+               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)"),
+               ("console TestPluginProbe keptvalue:s", "its value's characters"),
+               ("console TestPluginProbe keptvalue:w", "its value's characters"),
+               ("on script1 console TestPluginProbe keptvalue:m", "its managed string node"),
+               ("console TestPluginProbe releasekept:n", "its value owner (the vtable pointer)"),
+               ("on interface console TestPluginProbe releasekept:m", "its value owner (the vtable pointer)")]),
+    # With the menus kept, the same values stay readable and are given back.
+    "kept_menus_keep_the_values_their_movie_handed_out": dict(
+        args=["--keep-menus"],
+        scenario=FREED_MENU_SETUP + "console TestPluginProbe keptvalue:s\nconsole TestPluginProbe keptvalue:m\n"
+                 "console TestPluginProbe keptvalue:w\n"
+                 + "".join(f"console TestPluginProbe releasekept:{path}\n" for path in "smwn") + "leaks\n",
+        stdout_tail=["leaks: game strings 0, GFx values 4, managed strings 1",
+                     "> TestPluginProbe keptvalue:s", P + "kept value s: string 'x'",
+                     "> TestPluginProbe keptvalue:m", P + "kept value m: managed 'y'",
+                     "> TestPluginProbe keptvalue:w", P + "kept value w: wstring 007A"]
+        + [line for path in "smwn" for line in [f"> TestPluginProbe releasekept:{path}",
+                                                P + f"released kept value {path}: yes"]]
+        + ["leaks: game strings 0, GFx values 0, managed strings 0"]),
     "copy_replaces_a_file_whole_and_refuses_what_it_cannot_copy": dict(
         files={"a.ini": "[Papyrus]\r\nsScriptName=A\r\n"},
         scenario="copy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\ncopy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\n"
@@ -497,9 +526,9 @@ CASES = {
 def freed_menu_cases(case):
     """One case per use of a freed star map: the scenario line and the part the report names."""
     for line, part in case["cases"]:
-        yield dict(scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\n"
-                            "console TestPluginProbe keeproot\nhide GalaxyStarMapMenu\n" + line + "\nleaks\n",
-                   stdout_tail=[re.sub(r"^(on \S+ )?console ", "> ", line)],
+        yield dict(scenario=FREED_MENU_SETUP + line + "\nleaks\n",
+                   stdout_tail=["leaks: game strings 0, GFx values 4, managed strings 1",
+                                re.sub(r"^(on \S+ )?console ", "> ", line)],
                    stderr=['game: error: the plug-in used the menu "GalaxyStarMapMenu" after the game freed it: ' + part
                            + " (it read 0x"], exit=4)
 

@@ -55,11 +55,12 @@ namespace hostgame {
 struct WorldOptions {
     bool noUi = false;                  // the UI global holds null
     bool noSetSubgraphToDebug = false;  // the command table lacks "SetSubgraphToDebug"
-    bool keepMenus = false;             // menu objects live for the whole run instead of being freed
+    bool keepMenus = false;             // menu objects (and their values) live for the whole run
 };
 
-// The exit code of a process in which a plug-in used a menu's object, movie or root after the
-// game freed it (reported on stderr as "game: error: the plug-in used the menu ...").
+// The exit code of a process in which a plug-in used a menu's object, movie or root, or a value
+// its movie handed out, after the game freed it (reported on stderr as "game: error: the plug-in
+// used the menu ...").
 inline constexpr int kFreedMenuExitCode = 4;
 
 // Outstanding resources the plug-in was handed and has not given back.
@@ -133,8 +134,10 @@ public:
     // Menus are made on first mention. As in the game, a menu's object, its movie and its root
     // are destroyed once its closing event has been delivered, and made anew when it is shown
     // again; their memory becomes inaccessible, so a pointer a plug-in kept past the close faults
-    // at its next use, which is reported and ends the process with kFreedMenuExitCode. What was
-    // set on a menu (variables, movie state) carries over to its next object. With
+    // at its next use, which is reported and ends the process with kFreedMenuExitCode. The values
+    // a showing's movie filled go with it: their characters, managed string nodes and owner, so
+    // converting or releasing one after the close faults too (one never released stays counted).
+    // What was set on a menu (variables, movie state) carries over to its next object. With
     // WorldOptions::keepMenus a menu keeps its one object for the whole run. Names are
     // case-sensitive.
 
