@@ -91,9 +91,6 @@ public:
     // what it refers to on this showing's pages, and counts it in the ledger.
     bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path);
 
-    // Which showing the live object is: counts up with each object made.
-    [[nodiscard]] std::uint64_t Showing() const noexcept { return m_showing; }
-
     // A released value's block, from the showing a_showing, may be handed out again; a showing
     // already freed took its blocks with it.
     void GiveBackValueStorage(std::uint64_t a_showing, const void* a_storage) noexcept;
@@ -103,7 +100,7 @@ public:
 
     std::map<std::string, StoredVariable, std::less<>> variables;
     bool open = false;
-    bool changing = false;  // a show or hide of it is under way (MenuChange)
+    bool changing = false;  // a show or hide of it is under way (MenuChange); under the world's lock
 
 private:
     void ApplyMovieState() noexcept;
@@ -112,7 +109,7 @@ private:
     bool m_keepObjects;
     MovieState m_movieState = MovieState::kMovieWithRoot;
     MenuIncarnation* m_live = nullptr;  // null: freed, or never made
-    std::uint64_t m_showing = 0;
+    std::uint64_t m_showing = 0;  // which showing the live object is: counts up with each one made
     GuardedPool m_values;  // the live showing's value characters and managed string nodes
 };
 

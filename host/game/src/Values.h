@@ -16,7 +16,7 @@ class HostMenu;
 // lies on the pages of the showing that handed it out, which go with the menu after its close.
 struct HandedOutValue {
     HostMenu* menu = nullptr;
-    std::uint64_t showing = 0;      // HostMenu::Showing() when it was filled
+    std::uint64_t showing = 0;      // the menu's showing that filled it (counted per object made)
     const void* storage = nullptr;  // the block of its characters or node; null for other kinds
     bool managed = false;           // a movie-managed string
 };
