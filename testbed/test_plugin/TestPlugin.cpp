@@ -19,8 +19,11 @@
 //         variable of the last menu reported and prints its kind and value; "leakstring" and
 //         "leakvalue:PATH" keep a game string or a value without releasing it; "thread" prints
 //         which thread it runs on, numbered from 1 in the order the plug-in first saw each;
+//         "threads" prints the numbers of the threads each "thread" probe so far ran on, in order;
 //         "menu" numbers the last menu reported among the distinct menu objects it was shown;
-//         "keeproot" keeps the last menu's movie root, "keptroot:PATH" reads through it later.
+//         "keeproot" keeps the last menu's movie root, "keptroot:PATH" reads through it later;
+//         "keepvalue:PATH" reads a variable and keeps its value, "keptvalue:PATH" prints the kept
+//         value of that path (its text read then), "releasekept:PATH" releases it.
 
 #include <windows.h>
 
@@ -29,8 +32,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "REL/Database.h"
@@ -54,6 +59,9 @@ std::uintptr_t g_base = 0;
 std::string g_tableError = "not loaded";
 RE::IMenu* g_lastMenu = nullptr;
 RE::Scaleform::GFx::ASMovieRootBase* g_keptRoot = nullptr;
+// Values kept by "keepvalue:PATH", by path; probes run on several game threads at once.
+std::mutex g_keptValuesLock;
+std::map<std::string, RE::Scaleform::GFx::Value*> g_keptValues;
 
 std::uintptr_t Resolve(std::uint64_t a_id)
 {
@@ -231,17 +239,18 @@ std::string ValueText(const RE::Scaleform::GFx::Value& a_value)
     }
 }
 
-void ReadVariable(const std::string& a_path, bool a_keep)
+// Reads a variable of the last menu reported: null when it cannot, which is said.
+RE::Scaleform::GFx::Value* ReadVariable(const std::string& a_path, bool a_keep)
 {
     if (!g_lastMenu) {
         Say("var %s: no menu reported", a_path.c_str());
-        return;
+        return nullptr;
     }
     RE::Scaleform::GFx::Movie* movie = g_lastMenu->uiMovie;
     RE::Scaleform::GFx::ASMovieRootBase* root = movie ? movie->asMovieRoot : nullptr;
     if (!root) {
         Say("var %s: %s has no %s", a_path.c_str(), g_lastMenu->GetMenuName(), movie ? "root" : "movie");
-        return;
+        return nullptr;
     }
     auto* value = new RE::Scaleform::GFx::Value;
     if (!root->GetVariable(value, a_path.c_str())) {
@@ -251,7 +260,24 @@ void ReadVariable(const std::string& a_path, bool a_keep)
     }
     if (!a_keep) {
         delete value;  // releases it
+        return nullptr;
     }
+    return value;
+}
+
+// The value "keepvalue:PATH" kept for a_path, taken out of the list when a_take; null if none.
+RE::Scaleform::GFx::Value* KeptValue(const std::string& a_path, bool a_take)
+{
+    const std::lock_guard guard(g_keptValuesLock);
+    const auto found = g_keptValues.find(a_path);
+    if (found == g_keptValues.end()) {
+        return nullptr;
+    }
+    RE::Scaleform::GFx::Value* value = found->second;
+    if (a_take) {
+        g_keptValues.erase(found);
+    }
+    return value;
 }
 
 // The number of a_value among the distinct values seen so far, from 1; a new one is added.
@@ -276,6 +302,18 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         ReadVariable(text.substr(4), false);
     } else if (text.rfind("leakvalue:", 0) == 0) {
         ReadVariable(text.substr(10), true);
+    } else if (text.rfind("keepvalue:", 0) == 0) {
+        if (RE::Scaleform::GFx::Value* value = ReadVariable(text.substr(10), true)) {
+            const std::lock_guard guard(g_keptValuesLock);
+            delete std::exchange(g_keptValues[text.substr(10)], value);
+        }
+    } else if (text.rfind("keptvalue:", 0) == 0) {
+        const RE::Scaleform::GFx::Value* value = KeptValue(text.substr(10), false);
+        Say("kept value %s: %s", text.substr(10).c_str(), value ? ValueText(*value).c_str() : "none");
+    } else if (text.rfind("releasekept:", 0) == 0) {
+        RE::Scaleform::GFx::Value* value = KeptValue(text.substr(12), true);
+        delete value;  // releases it
+        Say("released kept value %s: %s", text.substr(12).c_str(), value ? "yes" : "none");
     } else if (text == "menu") {
         static std::vector<RE::IMenu*> seen;
         Say("menu object %u", Ordinal(seen, g_lastMenu));
@@ -287,11 +325,18 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         Say("kept root var %s: %s", text.substr(9).c_str(),
             g_keptRoot && g_keptRoot->GetVariable(&value, text.substr(9).c_str()) ? ValueText(value).c_str()
                                                                                  : "not found");
-    } else if (text == "thread") {
+    } else if (text == "thread" || text == "threads") {
         static std::mutex lock;
         static std::vector<DWORD> seen;
+        static std::string history;  // the numbers of every "thread" probe so far
         const std::lock_guard guard(lock);
-        Say("thread %u", Ordinal(seen, GetCurrentThreadId()));
+        if (text == "threads") {
+            Say("threads%s", history.c_str());
+        } else {
+            const unsigned number = Ordinal(seen, GetCurrentThreadId());
+            history += " " + std::to_string(number);
+            Say("thread %u", number);
+        }
     } else if (text == "leakstring") {
         auto* kept = new RE::GameString{};
         reinterpret_cast<game::signatures::MakeGameString>(Resolve(ids::MakeGameString))(kept, "kept", 0);

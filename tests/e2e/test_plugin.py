@@ -152,6 +152,23 @@ class Requests(HostTestCase):
         self.assertEqual(run.papyrus(), [cancel, cancel, reply("75.000000"), reply("12.500000")])
         self.assertNotIn("is not the console object", run.stderr)
 
+    def test_each_text_kind_is_read_and_released_before_the_star_map_closes(self):
+        # The game frees the values a movie handed out (their characters, their managed string
+        # nodes, their owner) with the menu: the plug-in copies each text and releases each value
+        # within its read, so nothing of a showing is used after its close, on either thread.
+        scenario = ["boot"]
+        for kind in ("string", "managed", "wstring"):
+            scenario += [f"var {STAR_MAP} {AMOUNT} {kind} 75", f"var {STAR_MAP} {DATA} {kind} 12.5 LY",
+                         f"show {STAR_MAP}", "event StarMapMenu_OnCancel",
+                         "on script1 console KestrovaRequestCallback fuelconsumption",
+                         "console KestrovaRequestCallback maxfuelrange", f"hide {STAR_MAP}",
+                         "on script1 console KestrovaRequestCallback maxfuelrange", "leaks"]
+        run = self.run_ok(scenario)
+        showing = ["papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000", reply("75.000000"),
+                   reply("12.500000"), reply("-1")]
+        self.assertEqual(run.papyrus(), showing * 3)
+        self.assertEqual(run.stdout.count("leaks: game strings 0, GFx values 0, managed strings 0"), 3)
+
     def test_unreadable_field_answers_the_marker(self):
         run = self.run_ok(["boot", *star_map("LY 4", "30"), "console KestrovaRequestCallback fuelconsumption"])
         self.assertEqual(run.papyrus(), [reply("stof_exception")])

@@ -1,6 +1,7 @@
 """Stress runs: the real Kestrova.dll under the game's threads for thousands of rounds. Star map
-events and the star map shown and hidden on the interface thread, fuel requests on script
-threads, and saves on the main thread with Kestrova.ini switching between two files, all at once.
+events and the star map shown and hidden on the interface thread (or hidden on the main thread),
+fuel requests on script threads, and saves on the main thread with Kestrova.ini switching between
+two files, all at once.
 Whatever interleaving the threads took, the run must end without a fault and with the host's
 counters at zero, every line the plug-in sent whole and naming a script the file held, every reply
 a reading or -1, and every log line whole and in its pattern."""
@@ -83,6 +84,13 @@ class StressRuns(unittest.TestCase):
             interface=[f"hide {STAR_MAP}", f"show {STAR_MAP}", "event StarMapMenu_OnCancel"],
             scripts=["fuelconsumption", "maxfuelrange", "fuelconsumption"],
             main=[]),
+        # The star map shown on the interface thread and hidden on the main thread, with events on
+        # both and a script reading it: whichever comes first, the game's order holds.
+        "shown_and_hidden_on_two_threads": dict(
+            rounds=2000,
+            interface=[f"show {STAR_MAP}", "event StarMapMenu_OnCancel"],
+            scripts=["maxfuelrange"],
+            main=[f"hide {STAR_MAP}", "event StarMapMenu_OnCancel"]),
     }
 
     @classmethod
@@ -105,10 +113,13 @@ class StressRuns(unittest.TestCase):
         odd = [line for line in run.stdout[:-1] if not OUTPUT.fullmatch(line)]
         self.assertEqual(odd[:5], [], f"{len(odd)} lines of output out of their pattern")
 
-        # Every request was answered once, through the console, with its own reading or -1.
+        # Every request was answered once, through the console, with its own reading or -1, and
+        # each was made on the script thread that asked it, the quiet ones too.
         for word, reading in REQUESTS.items():
             asked = rounds * scripts.count(word)
             self.assertEqual(run.stdout.count(f"> KestrovaRequestCallback {word}"), asked)
+            self.assertEqual(len(run.log_threads(f"KestrovaPapyrusCallback   ->   {word}")), scripts.count(word),
+                             f"the requests for {word} ran on other threads than the scripts that asked")
         replies = [line for line in run.stdout if line.startswith("papyrus: ") and ".OnRequestedCallback " in line]
         self.assertEqual(len(replies), rounds * len(scripts))
         self.assertEqual(len([line for line in run.stdout if line.startswith("papyrus: ")]),
@@ -124,7 +135,7 @@ class StressRuns(unittest.TestCase):
         self.assertEqual(run.log_texts().count(
             "SaveLoadEvent   -->   Event received.  bIsMainMenuOpen = [0]. bIsPauseMenuOpen [0]. Reloading settings..."),
             saves)
-        if main:
+        if f"copy b.ini {INI}" in main:
             # Both files were read: the script name followed the file.
             names = [text for text in run.log_texts() if "loaded sScriptName" in text]
             self.assertEqual(len(names), saves)

@@ -151,6 +151,11 @@ TEST(ScenarioLine, ReadsCommands)
     EXPECT_EQ(command("on main leaks").kind, Kind::kLeaks);
     EXPECT_EQ(command("leaks").thread, "");
     EXPECT_EQ(command("repeat 2 on script2 console x").repeated->thread, "script2");
+    const auto onRepeat = command("on script2 repeat 2 console x");
+    EXPECT_EQ(onRepeat.thread, "script2");
+    EXPECT_EQ(onRepeat.repeated->thread, "");  // repeats where the repeat runs
+    EXPECT_EQ(command("on main repeat 2 on main console x").repeated->thread, "main");
+    EXPECT_EQ(command("on script1 repeat 2 on interface console x").repeated->thread, "interface");
     EXPECT_EQ(command("together 1000").number, 1000u);
 
     const auto repeat = command("repeat 3 console x");
@@ -172,7 +177,7 @@ TEST(ScenarioLine, ReportsUnknownAndMalformed)
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
                             "repeat 2", "repeat 2 bogus", "event", "repeat 2 together 3", "together", "together 0",
                             "end now", "on", "on script0 leaks", "on script17 leaks", "on main", "on main together 2",
-                            "on script01 leaks", "on Main leaks"}) {
+                            "on script01 leaks", "on Main leaks", "on script1 repeat 2 on main leaks"}) {
         const auto parsed = hostapp::ParseScenarioLine(bad);
         EXPECT_FALSE(parsed.command) << bad;
         EXPECT_NE(parsed.error, "") << bad;

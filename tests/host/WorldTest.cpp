@@ -8,11 +8,13 @@
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <iterator>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "REL/Database.h"
@@ -346,6 +348,93 @@ TEST_F(WorldTest, AClosedMenuGetsANewObjectWithWhatWasSetOnIt)
     world->HideMenu("PauseMenu");
     world->ShowMenu("PauseMenu");
     EXPECT_EQ(world->Menu("PauseMenu"), kept);
+}
+
+// What the game did with a menu, in order, from any thread: "callback", "opening", "closing".
+class MenuSteps {
+public:
+    void Add(const char* a_step)
+    {
+        const std::lock_guard guard(m_lock);
+        m_steps.push_back(a_step);
+        m_changed.notify_all();
+    }
+    // Whether more than a_count steps are there within a_wait.
+    bool MoreThan(std::size_t a_count, std::chrono::milliseconds a_wait)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, a_wait, [&] { return m_steps.size() > a_count; });
+    }
+    std::vector<std::string> Steps()
+    {
+        const std::lock_guard guard(m_lock);
+        return m_steps;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_steps;
+};
+
+// A menu open/close sink that notes each event in MenuSteps, after running a_first on the first
+// closing event.
+class MenuStepSink final : public RE::BSTEventSink<RE::MenuOpenCloseEvent> {
+public:
+    MenuStepSink(MenuSteps& a_steps, std::function<void()> a_first) : m_steps(a_steps), m_first(std::move(a_first)) {}
+    RE::BSEventNotifyControl ProcessEvent(const RE::MenuOpenCloseEvent& a_event,
+                                          RE::BSTEventSource<RE::MenuOpenCloseEvent>*) override
+    {
+        if (!a_event.opening && m_first) {
+            std::exchange(m_first, {})();
+        }
+        m_steps.Add(a_event.opening ? "opening" : "closing");
+        return RE::BSEventNotifyControl::kContinue;
+    }
+
+private:
+    MenuSteps& m_steps;
+    std::function<void()> m_first;
+};
+
+// The game brings a menu up and takes it down one step at a time: a hide on another thread while
+// a menu callback runs waits until that showing has sent its opening event, and a show on another
+// thread while the closing event is delivered waits until the menu was freed, so it hands out a
+// new object. Each waits with the lock let go (the other thread's steps go on meanwhile).
+TEST_F(WorldTest, AShowAndAHideOfOneMenuOnTwoThreadsComeOneAfterTheOther)
+{
+    using std::chrono::milliseconds;
+    MenuSteps steps;
+    std::thread hider;
+    std::thread shower;
+    bool hideGotThrough = false;
+    bool showGotThrough = false;
+    MenuStepSink sink(steps, [&] {
+        shower = std::thread([&] { world->ShowMenu("GalaxyStarMapMenu"); });
+        showGotThrough = steps.MoreThan(2, milliseconds(300));  // time enough, were it not held back
+    });
+    Register((*Service<RE::UI**>(ids::GameUI))->GetMenuOpenCloseEventSource(), &sink);
+    std::vector<RE::IMenu*> handed;  // written by one callback at a time
+    world->OnMenuShown([&](RE::IMenu* a_menu) {
+        handed.push_back(a_menu);
+        steps.Add("callback");
+        if (handed.size() == 1) {
+            hider = std::thread([&] { world->HideMenu("GalaxyStarMapMenu"); });
+            hideGotThrough = steps.MoreThan(1, milliseconds(300));
+        }
+    });
+
+    world->ShowMenu("GalaxyStarMapMenu");
+    const bool allSteps = steps.MoreThan(4, std::chrono::seconds(30));
+    hider.join();
+    shower.join();
+    ASSERT_TRUE(allSteps) << "the show and hide on the other threads did not end within 30 s";
+    EXPECT_FALSE(hideGotThrough) << "the closing event came while the menu callback ran";
+    EXPECT_FALSE(showGotThrough) << "the next showing began while the closing event was delivered";
+    EXPECT_EQ(steps.Steps(), (std::vector<std::string>{"callback", "opening", "closing", "callback", "opening"}));
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_NE(handed[0], handed[1]);
+    EXPECT_TRUE(world->IsMenuOpen("GalaxyStarMapMenu"));
 }
 
 TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)

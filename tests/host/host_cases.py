@@ -36,6 +36,15 @@ SOURCES = ["StarMapMenu_LandingInputInProgress", "StarMapMenu_MarkerGroupContain
            "MenuOpenCloseEvent"]
 
 
+# The star map shown with a variable of four kinds, its root and a value of each kind kept, and
+# closed: the values are still counted.
+FREED_MENU_SETUP = ("boot\nvar GalaxyStarMapMenu s string x\nvar GalaxyStarMapMenu m managed y\n"
+                    "var GalaxyStarMapMenu w wstring z\nvar GalaxyStarMapMenu n number 1\nshow GalaxyStarMapMenu\n"
+                    "console TestPluginProbe keeproot\n"
+                    + "".join(f"console TestPluginProbe keepvalue:{path}\n" for path in "smwn")
+                    + "hide GalaxyStarMapMenu\nleaks\n")
+
+
 def sink_lines(first, taken_over):
     """The sinks lines for one round of the test plug-in's registrations, numbered from first."""
     names = [name for name in SOURCES for _ in range(2)]
@@ -107,6 +116,36 @@ def help_lists_everything(out, err):
 def complains_twice_of_loading_again(out, err):
     count = err.count("sfse: the plug-ins are already loaded")
     return [] if count == 2 else [f"{count} complaints of loading again, expected 2"]
+
+
+def menu_changes_come_whole(out, err):
+    """Each showing of the star map reaches the plug-in whole (its menu callback, then both sinks
+    hear it open) and so does each closing (both sinks hear it close): a show and a hide on two
+    threads come one after the other, 300 of each."""
+    lines = [line[len(P):] for line in out if line.startswith(P + "menu ")]
+    shown = ["menu callback: GalaxyStarMapMenu (movie yes, root yes)",
+             "menu sink 1: GalaxyStarMapMenu opening (open 1)", "menu sink 2: GalaxyStarMapMenu opening (open 1)"]
+    problems, i, counts = [], 0, {"shown": 0, "hidden": 0}
+    while i < len(lines) and not problems:
+        if lines[i:i + 3] == shown:
+            counts["shown"] += 1
+            i += 3
+        elif re.fullmatch(r"menu sink 1: GalaxyStarMapMenu closing \(open [01]\)", lines[i]) and \
+                i + 1 < len(lines) and lines[i + 1] == lines[i].replace("sink 1", "sink 2"):
+            counts["hidden"] += 1
+            i += 2
+        else:
+            problems.append(f"menu line {i} out of its order: {lines[i:i + 3]}")
+    if counts != {"shown": 300, "hidden": 300}:
+        problems.append(f"showings and closings {counts}, expected 300 each")
+    return problems
+
+
+def every_typed_line_reached_the_plugin(out, err):
+    """1,000 rounds of typed lines on three script threads while the main thread replaces the
+    console: each line reached the probe."""
+    counts = [out.count(P + f"probe length 1: '{n}'") for n in (1, 2, 3)]
+    return [] if counts == [1000] * 3 else [f"the probe ran {counts} times, expected 1000 each"]
 
 
 CASES = {
@@ -372,6 +411,26 @@ CASES = {
             line for number in [2, 3, 4, 2, 1, 3] for line in ["> TestPluginProbe thread", P + f"thread {number}"]]
         + [r"re:repeat: 2 runs in [0-9.]+ ms \([0-9.]+ us each\)",  # quiet on script2 too
            "leaks: game strings 0, GFx values 0, managed strings 0"]),
+    # "on T repeat N" repeats on T, however the repeated line names no thread of its own.
+    "on_a_thread_repeat_runs_every_repeat_on_that_thread": dict(
+        scenario="boot\non script1 console TestPluginProbe thread\nconsole TestPluginProbe thread\n"
+                 "on script1 repeat 3 console TestPluginProbe thread\n"
+                 "repeat 2 on script2 console TestPluginProbe thread\n"
+                 "on interface repeat 2 on script2 console TestPluginProbe thread\n"
+                 "console TestPluginProbe threads\n",
+        stdout_tail=["> TestPluginProbe threads", P + "threads 1 2 1 1 1 3 3 3 3"]),
+    # The game brings a menu up and takes it down one step at a time: a hide that comes while
+    # another thread shows the menu waits for the showing's callbacks and opening event, and a
+    # show waits for a closing in progress, so no callback is handed a menu freed under it.
+    "a_show_and_a_hide_on_two_threads_come_one_after_the_other": dict(
+        scenario="boot\ntogether 300\non interface show GalaxyStarMapMenu\nhide GalaxyStarMapMenu\nend\nleaks\n",
+        check=menu_changes_come_whole),
+    # A typed line runs on the console object of its moment: a newconsole racing it comes wholly
+    # before or after it, and the line is never refused.
+    "typed_console_lines_racing_a_new_console_all_reach_it": dict(
+        scenario="boot\ntogether 1000\n" + "".join(f"on script{n} console TestPluginProbe {n}\n" for n in (1, 2, 3))
+                 + "newconsole\nend\n",
+        check=every_typed_line_reached_the_plugin, no_stderr=["is not the console object"]),
     # Three threads at once, each keeping a game string per round: the world counts every one.
     "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
         scenario="boot\ntogether 200\n"
@@ -427,11 +486,31 @@ CASES = {
         stdout_tail=["> TestPluginProbe menu", P + "menu object 1"],
         check=lambda out, err: [] if P + "var s: string 'x'" in out else ["the kept menu lost its variable"]),
     # A plug-in that uses a menu it kept past the close faults at once; the host names the menu
-    # and what was used, and ends with exit code 4 (on any thread).
+    # and what was used, and ends with exit code 4 (on any thread). The values its movie handed
+    # out go with it: their characters, their managed string nodes and their owner; values not
+    # released by then are still counted.
     "using_a_freed_menu_is_reported_and_ends_the_run": dict(
         cases=[("console TestPluginProbe var:s", "its menu object"),
                ("on script2 console TestPluginProbe var:s", "its menu object"),
-               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)")]),
+               ("console TestPluginProbe keptroot:s", "its movie root (the vtable pointer)"),
+               ("console TestPluginProbe keptvalue:s", "its value's characters"),
+               ("console TestPluginProbe keptvalue:w", "its value's characters"),
+               ("on script1 console TestPluginProbe keptvalue:m", "its managed string node"),
+               ("console TestPluginProbe releasekept:n", "its value owner (the vtable pointer)"),
+               ("on interface console TestPluginProbe releasekept:m", "its value owner (the vtable pointer)")]),
+    # With the menus kept, the same values stay readable and are given back.
+    "kept_menus_keep_the_values_their_movie_handed_out": dict(
+        args=["--keep-menus"],
+        scenario=FREED_MENU_SETUP + "console TestPluginProbe keptvalue:s\nconsole TestPluginProbe keptvalue:m\n"
+                 "console TestPluginProbe keptvalue:w\n"
+                 + "".join(f"console TestPluginProbe releasekept:{path}\n" for path in "smwn") + "leaks\n",
+        stdout_tail=["leaks: game strings 0, GFx values 4, managed strings 1",
+                     "> TestPluginProbe keptvalue:s", P + "kept value s: string 'x'",
+                     "> TestPluginProbe keptvalue:m", P + "kept value m: managed 'y'",
+                     "> TestPluginProbe keptvalue:w", P + "kept value w: wstring 007A"]
+        + [line for path in "smwn" for line in [f"> TestPluginProbe releasekept:{path}",
+                                                P + f"released kept value {path}: yes"]]
+        + ["leaks: game strings 0, GFx values 0, managed strings 0"]),
     "copy_replaces_a_file_whole_and_refuses_what_it_cannot_copy": dict(
         files={"a.ini": "[Papyrus]\r\nsScriptName=A\r\n"},
         scenario="copy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\ncopy a.ini Data\\SFSE\\Plugins\\Kestrova.ini\n"
@@ -447,9 +526,9 @@ CASES = {
 def freed_menu_cases(case):
     """One case per use of a freed star map: the scenario line and the part the report names."""
     for line, part in case["cases"]:
-        yield dict(scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\n"
-                            "console TestPluginProbe keeproot\nhide GalaxyStarMapMenu\n" + line + "\nleaks\n",
-                   stdout_tail=[re.sub(r"^(on \S+ )?console ", "> ", line)],
+        yield dict(scenario=FREED_MENU_SETUP + line + "\nleaks\n",
+                   stdout_tail=["leaks: game strings 0, GFx values 4, managed strings 1",
+                                re.sub(r"^(on \S+ )?console ", "> ", line)],
                    stderr=['game: error: the plug-in used the menu "GalaxyStarMapMenu" after the game freed it: ' + part
                            + " (it read 0x"], exit=4)
 

@@ -24,7 +24,7 @@ LOG_NAME = "Kestrova - SFSE Plugin by Kestrova Project.log"
 REGISTERED = "Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered."
 NOT_HELD = ("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, "
             "GalaxyStarMapMenu not held.")
-_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d\d\d\] \[[ \d]+\] \[([TDIWEC])\] (.*)$")
+_LINE = re.compile(r"^\[\d\d:\d\d:\d\d\.\d\d\d\] \[ *(\d+) *\] \[([TDIWEC])\] (.*)$")
 
 
 def star_map(amount, data):
@@ -51,6 +51,10 @@ class Run:
     def log_texts(self):
         return [text for _, text in self.log]
 
+    def log_threads(self, text):
+        """The thread ids of the log lines that read text."""
+        return {thread for thread, entry in parse_log(self.raw_log, threads=True) if entry == text}
+
 
 def log_path():
     prefix = Path(os.environ["KESTROVA_WINEPREFIX"])
@@ -62,14 +66,15 @@ def log_path():
     raise RuntimeError(f"no Documents folder in {users}")
 
 
-def parse_log(raw):
+def parse_log(raw, threads=False):
     """The entries of a log file's bytes: (level letter, text) each, "?" for a line that does not
-    begin like an entry (the later lines of a message that holds line feeds)."""
+    begin like an entry (the later lines of a message that holds line feeds); with threads, (the
+    thread id, text) each, "?" for such a line."""
     lines = []
     for entry in raw.decode("utf-8", "replace").split("\r\n"):
         if entry:
             match = _LINE.match(entry)
-            lines.append((match.group(1), match.group(2)) if match else ("?", entry))
+            lines.append((match.group(1 if threads else 2), match.group(3)) if match else ("?", entry))
     return lines
 
 

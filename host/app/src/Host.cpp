@@ -478,13 +478,16 @@ private:
         }
     }
 
+    // Repeats on the thread the repeat runs on ("on T repeat N COMMAND" repeats on T), unless the
+    // repeated command names a thread of its own ("repeat N on T COMMAND").
     std::optional<Failure> Repeat(const Command& a_command)
     {
+        const Command& repeated = *a_command.repeated;
         SetQuiet(+1);
         const auto start = std::chrono::steady_clock::now();
         std::optional<Failure> failure;
         for (std::uint32_t i = 0; i < a_command.number && !failure && !m_quit.load(); ++i) {
-            failure = Run(*a_command.repeated);
+            failure = repeated.thread.empty() ? RunHere(repeated) : Run(repeated);
         }
         const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
         SetQuiet(-1);

@@ -216,6 +216,11 @@ ParsedLine ParseOn(const CommandSpec&, std::string_view a_rest)
     if (inner.command->kind == Command::Kind::kTogether || inner.command->kind == Command::Kind::kEnd) {
         return Fail("on cannot run together or end on a thread");
     }
+    // The main thread reads the scenario and runs nothing handed to it by another thread.
+    const Command* repeated = inner.command->repeated.get();
+    if (*thread != "main" && repeated && repeated->thread == "main") {
+        return Fail("on " + *thread + " cannot repeat on main: the main thread is the one that reads the scenario");
+    }
     inner.command->thread = *thread;
     return inner;
 }

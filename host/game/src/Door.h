@@ -12,6 +12,7 @@
 // The door hands out the world's parts one by one (menus, events, values, console, records,
 // options), so a subsystem reaches the parts it needs and never the world's state as a whole.
 
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -77,6 +78,14 @@ public:
         m_lock.unlock();
         const Relock relock{m_lock};
         return std::forward<Call>(a_call)();
+    }
+
+    // Waits until a_done() holds, checked under the lock, letting go of it while waiting; whoever
+    // changes what a_done reads notifies a_signal. What the caller read before may have changed.
+    template <class Done>
+    void WaitUntil(std::condition_variable& a_signal, Done a_done)
+    {
+        a_signal.wait(m_lock, std::move(a_done));
     }
 
 private:

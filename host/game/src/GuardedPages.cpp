@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -88,6 +89,52 @@ void FreeGuarded(void* a_block, std::size_t a_size, std::string a_owner, Describ
     ::VirtualProtect(a_block, a_size, PAGE_NOACCESS, &previous);
     // The pages give their memory back but stay reserved: no later allocation lands there.
     ::VirtualFree(a_block, a_size, MEM_DECOMMIT);
+}
+
+void TouchGuarded(const void* a_object) noexcept
+{
+    static_cast<void>(*static_cast<const volatile unsigned char*>(a_object));
+}
+
+void* GuardedPool::Take(std::size_t a_size, DescribePart a_describe)
+{
+    for (Block& block : m_blocks) {
+        if (!block.taken && block.size >= a_size) {
+            std::memset(block.address, 0, a_size);
+            block.describe = a_describe;
+            block.taken = true;
+            return block.address;
+        }
+    }
+    // Whole pages: a later block that grew a little still fits.
+    constexpr std::size_t kPage = 4096;
+    const std::size_t size = (a_size + kPage - 1) / kPage * kPage;
+    m_blocks.reserve(m_blocks.size() + 1);  // may throw: before the block exists
+    void* address = AllocateGuarded(size);
+    m_blocks.push_back({address, size, a_describe, true});
+    return address;
+}
+
+void GuardedPool::GiveBack(const void* a_block) noexcept
+{
+    for (Block& block : m_blocks) {
+        if (block.address == a_block) {
+            block.taken = false;
+            return;
+        }
+    }
+}
+
+void GuardedPool::FreeAll(const std::string& a_owner) noexcept
+{
+    for (const Block& block : m_blocks) {
+        try {
+            FreeGuarded(block.address, block.size, a_owner, block.describe);
+        } catch (...) {
+            // No memory to note it down: the block stays alive and is never handed out again.
+        }
+    }
+    m_blocks.clear();
 }
 
 void InstallFreedUseHandler(int a_exitCode)

@@ -1,6 +1,8 @@
 #include "HostMenu.h"
 
 #include <cstddef>
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -49,8 +51,10 @@ void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexc
 
 bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
 {
-    return Door("GetMovieVariable called", false,
-                [&](Inside& a_inside) { return a_self->menu->GetVariable(a_inside, a_value, a_path); });
+    return Door("GetMovieVariable called", false, [&](Inside& a_inside) {
+        TouchGuarded(a_self);  // the root may have been freed while the call waited for the lock
+        return a_self->menu->GetVariable(a_inside, a_value, a_path);
+    });
 }
 
 const msabi::Vtable<2>& RootVtable()
@@ -62,10 +66,6 @@ const msabi::Vtable<2>& RootVtable()
 
 // --- the value owner: 0 ReleaseValue ----------------------------------------------------------
 
-struct ValueOwnerObject {
-    const msabi::Slot* vtable;
-};
-
 void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
 {
     ValueLedger& values = a_inside.Values();
@@ -74,16 +74,23 @@ void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
         a_inside.Complain("ReleaseValue: " + Hex(a_value) + " is no value the movie handed out");
         return;
     }
-    if (found->second) {
+    const HandedOutValue handed = found->second;
+    values.outstanding.erase(found);
+    if (handed.managed) {
         --values.counters.managedStrings;
     }
     --values.counters.gfxValues;
-    values.outstanding.erase(found);
+    if (handed.storage) {
+        handed.menu->GiveBackValueStorage(handed.showing, handed.storage);
+    }
 }
 
-void OwnerReleaseValue(ValueOwnerObject*, Value* a_value) noexcept
+void OwnerReleaseValue(ValueOwnerObject* a_self, Value* a_value) noexcept
 {
-    Door("a GFx value was released", [&](Inside& a_inside) { ForgetOutstandingValue(a_inside, a_value); });
+    Door("a GFx value was released", [&](Inside& a_inside) {
+        TouchGuarded(a_self);  // the owner may have been freed while the call waited for the lock
+        ForgetOutstandingValue(a_inside, a_value);
+    });
 }
 
 const msabi::Vtable<1>& ValueOwnerVtable()
@@ -92,15 +99,12 @@ const msabi::Vtable<1>& ValueOwnerVtable()
     return table;
 }
 
-ValueOwnerObject& ValueOwner()
-{
-    static ValueOwnerObject owner{ValueOwnerVtable().Pointer()};
-    return owner;
-}
+// The parts of a freed value block, as a fault report names them.
+std::string ValueCharactersPart(std::size_t) { return "its value's characters"; }
 
-RE::Scaleform::GFx::ObjectInterface* ValueOwnerInterface()
+std::string ManagedStringPart(std::size_t a_offset)
 {
-    return reinterpret_cast<RE::Scaleform::GFx::ObjectInterface*>(&ValueOwner());
+    return a_offset < sizeof(Value::StringNode) ? "its managed string node" : "its value's characters";
 }
 
 }  // namespace
@@ -117,8 +121,12 @@ std::string FreedMenuPart(std::size_t a_offset)
     if (a_offset < offsetof(MenuIncarnation, root)) {
         return "its movie";
     }
-    if (a_offset < offsetof(MenuIncarnation, objectStandIn)) {
+    if (a_offset < offsetof(MenuIncarnation, valueOwner)) {
         return a_offset == offsetof(MenuIncarnation, root) ? "its movie root (the vtable pointer)" : "its movie root";
+    }
+    if (a_offset < offsetof(MenuIncarnation, objectStandIn)) {
+        return a_offset == offsetof(MenuIncarnation, valueOwner) ? "its value owner (the vtable pointer)"
+                                                                 : "its value owner";
     }
     if (a_offset < sizeof(MenuIncarnation)) {
         return "an object value of its movie";
@@ -136,7 +144,9 @@ RE::IMenu* HostMenu::GameObject()
         m_live = static_cast<MenuIncarnation*>(AllocateGuarded(sizeof(MenuIncarnation)));
         m_live->object = MenuObject{MenuVtable().Pointer(), nullptr, this};
         m_live->root = MovieRootObject{RootVtable().Pointer(), this};
+        m_live->valueOwner = ValueOwnerObject{ValueOwnerVtable().Pointer()};
         m_live->objectStandIn = 0;
+        ++m_showing;
         ApplyMovieState();
     }
     return reinterpret_cast<RE::IMenu*>(&m_live->object);
@@ -166,9 +176,18 @@ void HostMenu::FreeObject() noexcept
     }
     MenuIncarnation* freed = std::exchange(m_live, nullptr);
     try {
-        FreeGuarded(freed, sizeof(MenuIncarnation), "the menu \"" + m_name + "\"", &FreedMenuPart);
+        const std::string owner = "the menu \"" + m_name + "\"";
+        m_values.FreeAll(owner);
+        FreeGuarded(freed, sizeof(MenuIncarnation), owner, &FreedMenuPart);
     } catch (...) {
         // No memory to note it down: the block stays as it was, alive, and is never used again.
+    }
+}
+
+void HostMenu::GiveBackValueStorage(std::uint64_t a_showing, const void* a_storage) noexcept
+{
+    if (m_live && a_showing == m_showing) {
+        m_values.GiveBack(a_storage);
     }
 }
 
@@ -178,16 +197,23 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
         a_inside.Complain("GetMovieVariable: null value holder or path");
         return false;
     }
+    if (!m_live) {
+        // Its root was freed but could not be guarded (no memory to note it down): it stays
+        // readable, and the values of no showing can be handed out for it.
+        a_inside.Complain("GetMovieVariable: the movie of \"" + m_name + "\" was freed");
+        return false;
+    }
     const auto found = variables.find(std::string_view(a_path));
     if (found == variables.end()) {
         // Not a misuse (a movie may lack a variable), but what a scenario's path typo looks like.
         a_inside.Records().Emit(Record::Kind::kMissingVariable, a_path, {}, m_name);
         return false;
     }
+    ValueLedger& values = a_inside.Values();
     if (a_value->objectInterface || a_value->type != 0) {
         a_inside.Complain("GetMovieVariable: the value holder was not undefined; its old content "
                           "is released first");
-        if (a_value->objectInterface == ValueOwnerInterface()) {
+        if (values.outstanding.contains(a_value)) {
             ForgetOutstandingValue(a_inside, a_value);
         }
         a_value->objectInterface = nullptr;
@@ -199,59 +225,92 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
         a_value->payload = stored.rawPayload;
         return true;
     }
-    std::unique_ptr<ManagedNode> managed;
+    // What the value refers to goes on this showing's pages, so it goes with the menu.
+    std::uint32_t type = 0;
+    Value::Payload payload{.object = nullptr};
+    HandedOutValue handed{this, m_showing, nullptr, false};
     switch (stored.value.kind) {
-    case VariableKind::kString:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kString);
-        a_value->payload.string = stored.value.text.c_str();
-        break;
-    case VariableKind::kManaged:
-        managed = std::make_unique<ManagedNode>();
-        managed->characters = stored.value.text;
-        managed->node.data = managed->characters.c_str();
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
-        a_value->payload.node = &managed->node;
-        break;
-    case VariableKind::kWideString:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kStringW);
-        a_value->payload.wideString = stored.wide.c_str();
-        break;
-    case VariableKind::kBoolean:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kBoolean);
-        a_value->payload.object = nullptr;
-        a_value->payload.boolean = stored.value.boolean;
-        break;
-    case VariableKind::kInt:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kInt);
-        a_value->payload.int32 = stored.value.int32;
-        break;
-    case VariableKind::kUInt:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kUInt);
-        a_value->payload.uint32 = stored.value.uint32;
-        break;
-    case VariableKind::kNumber:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kNumber);
-        a_value->payload.number = stored.value.number;
-        break;
-    case VariableKind::kObject:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kObject);
-        static_cast<void>(GameObject());  // the movie being read is the live one
-        a_value->payload.object = &m_live->objectStandIn;
-        break;
-    case VariableKind::kUndefined:
-        a_value->type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
-        a_value->payload.object = nullptr;
+    case VariableKind::kString: {
+        const std::string& text = stored.value.text;
+        auto* characters = static_cast<char*>(m_values.Take(text.size() + 1, &ValueCharactersPart));
+        std::memcpy(characters, text.data(), text.size());  // the block is zeroed: terminated
+        type = static_cast<std::uint32_t>(Value::Kind::kString);
+        payload.string = characters;
+        handed.storage = characters;
         break;
     }
-    const bool isManaged = managed != nullptr;
-    ValueLedger& values = a_inside.Values();
-    values.outstanding[a_value] = std::move(managed);
-    a_value->objectInterface = ValueOwnerInterface();
+    case VariableKind::kManaged: {
+        const std::string& text = stored.value.text;
+        void* block = m_values.Take(sizeof(Value::StringNode) + text.size() + 1, &ManagedStringPart);
+        char* characters = static_cast<char*>(block) + sizeof(Value::StringNode);
+        std::memcpy(characters, text.data(), text.size());
+        type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
+        payload.node = new (block) Value::StringNode{characters};
+        handed.storage = block;
+        handed.managed = true;
+        break;
+    }
+    case VariableKind::kWideString: {
+        const std::size_t bytes = (stored.wide.size() + 1) * sizeof(wchar_t);
+        auto* characters = static_cast<wchar_t*>(m_values.Take(bytes, &ValueCharactersPart));
+        std::memcpy(characters, stored.wide.c_str(), bytes);
+        type = static_cast<std::uint32_t>(Value::Kind::kStringW);
+        payload.wideString = characters;
+        handed.storage = characters;
+        break;
+    }
+    case VariableKind::kBoolean:
+        type = static_cast<std::uint32_t>(Value::Kind::kBoolean);
+        payload.boolean = stored.value.boolean;
+        break;
+    case VariableKind::kInt:
+        type = static_cast<std::uint32_t>(Value::Kind::kInt);
+        payload.int32 = stored.value.int32;
+        break;
+    case VariableKind::kUInt:
+        type = static_cast<std::uint32_t>(Value::Kind::kUInt);
+        payload.uint32 = stored.value.uint32;
+        break;
+    case VariableKind::kNumber:
+        type = static_cast<std::uint32_t>(Value::Kind::kNumber);
+        payload.number = stored.value.number;
+        break;
+    case VariableKind::kObject:
+        type = static_cast<std::uint32_t>(Value::Kind::kObject);
+        payload.object = &m_live->objectStandIn;
+        break;
+    case VariableKind::kUndefined:
+        type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
+        break;
+    }
+    try {
+        values.outstanding[a_value] = handed;
+    } catch (...) {
+        if (handed.storage) {
+            m_values.GiveBack(handed.storage);
+        }
+        throw;
+    }
+    a_value->type = type;
+    a_value->payload = payload;
+    a_value->objectInterface = reinterpret_cast<RE::Scaleform::GFx::ObjectInterface*>(&m_live->valueOwner);
     ++values.counters.gfxValues;
-    if (isManaged) {
+    if (handed.managed) {
         ++values.counters.managedStrings;
     }
     return true;
+}
+
+MenuChange::MenuChange(Inside& a_inside, HostMenu& a_menu) : m_inside(a_inside), m_menu(a_menu)
+{
+    m_inside.WaitUntil(m_inside.Menus().changeEnded, [this] { return !m_menu.changing; });
+    m_menu.changing = true;
+}
+
+MenuChange::~MenuChange()
+{
+    m_menu.changing = false;
+    m_inside.Menus().changeEnded.notify_all();
 }
 
 HostMenu& MenuState::Named(std::string_view a_name)

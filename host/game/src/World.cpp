@@ -140,6 +140,7 @@ void World::ShowMenu(std::string_view a_name)
 {
     detail::Enter(*m_state, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        const detail::MenuChange change(a_inside, menu);
         RE::IMenu* const object = menu.GameObject();  // made anew if the menu was freed
         const auto observers = a_inside.Menus().observers;
         for (const auto& observer : observers) {
@@ -164,6 +165,7 @@ void World::HideMenu(std::string_view a_name)
 {
     detail::Enter(*m_state, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
+        const detail::MenuChange change(a_inside, menu);
         detail::DeliverMenuOpenClose(a_inside, a_name, false);
         menu.open = false;
         menu.FreeObject();  // after the closing event's delivery has returned, as the game does
@@ -244,7 +246,9 @@ const std::vector<SinkRegistration>& World::SinkRegistrations() const noexcept
 void World::RunConsoleLine(std::string_view a_line)
 {
     const std::string line(a_line);
-    detail::ExecuteConsoleCommandService(detail::ConsoleObject(), line.c_str());
+    // The console of the moment the lock is taken: read before it, the object could be replaced
+    // in between and the typed line refused.
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) { detail::RunConsoleLine(a_inside, line.c_str()); });
 }
 
 void* World::ReplaceConsoleObject()

@@ -55,11 +55,12 @@ namespace hostgame {
 struct WorldOptions {
     bool noUi = false;                  // the UI global holds null
     bool noSetSubgraphToDebug = false;  // the command table lacks "SetSubgraphToDebug"
-    bool keepMenus = false;             // menu objects live for the whole run instead of being freed
+    bool keepMenus = false;             // menu objects (and their values) live for the whole run
 };
 
-// The exit code of a process in which a plug-in used a menu's object, movie or root after the
-// game freed it (reported on stderr as "game: error: the plug-in used the menu ...").
+// The exit code of a process in which a plug-in used a menu's object, movie or root, or a value
+// its movie handed out, after the game freed it (reported on stderr as "game: error: the plug-in
+// used the menu ...").
 inline constexpr int kFreedMenuExitCode = 4;
 
 // Outstanding resources the plug-in was handed and has not given back.
@@ -133,8 +134,10 @@ public:
     // Menus are made on first mention. As in the game, a menu's object, its movie and its root
     // are destroyed once its closing event has been delivered, and made anew when it is shown
     // again; their memory becomes inaccessible, so a pointer a plug-in kept past the close faults
-    // at its next use, which is reported and ends the process with kFreedMenuExitCode. What was
-    // set on a menu (variables, movie state) carries over to its next object. With
+    // at its next use, which is reported and ends the process with kFreedMenuExitCode. The values
+    // a showing's movie filled go with it: their characters, managed string nodes and owner, so
+    // converting or releasing one after the close faults too (one never released stays counted).
+    // What was set on a menu (variables, movie state) carries over to its next object. With
     // WorldOptions::keepMenus a menu keeps its one object for the whole run. Names are
     // case-sensitive.
 
@@ -145,10 +148,13 @@ public:
     // The menu comes up: every observer added with OnMenuShown receives it (the script
     // extender's menu callbacks), then the game marks it open, then it sends the opening
     // MenuOpenCloseEvent to the UI object's sinks. A menu already open keeps its object.
+    // A show or hide of the same menu on another thread waits until this one has ended.
     void ShowMenu(std::string_view a_name);
 
     // The game sends the menu's closing event, then marks it closed (also when it was not open)
-    // and frees its object, movie and root.
+    // and frees its object, movie and root. Waits for a show or hide of the same menu under way
+    // on another thread, as the game destroys a menu only after it was shown and its closing
+    // event was delivered.
     void HideMenu(std::string_view a_name);
 
     [[nodiscard]] bool IsMenuOpen(std::string_view a_name) const;
@@ -185,8 +191,10 @@ public:
 
     // --- console -----------------------------------------------------------------------------
 
-    // Runs one line exactly as the plug-in's console call would: through the game's console
-    // execution function, on the console object. Recorded as a kConsoleLine first.
+    // Runs one line as typed in the console: as the game's console execution function runs it,
+    // on the console object of the moment the world's lock is taken, so a ReplaceConsoleObject
+    // racing it comes wholly before or after it and the line is never refused. Recorded as a
+    // kConsoleLine first.
     void RunConsoleLine(std::string_view a_line);
 
     // The game replaces its console object, as it may while it runs: the console global holds a
