@@ -3,7 +3,6 @@
 
 #include <array>
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 #include "diag/Log.h"
@@ -16,14 +15,14 @@ PluginSettingsRecord PluginSettings;
 
 std::string GuardedText::Get() const
 {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return value_;
 }
 
 void GuardedText::Set(std::string a_value)
 {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         value_.swap(a_value);
     }
     // The old text, now in a_value, is freed after the lock is released: readers never wait on it.
@@ -56,7 +55,7 @@ LoadedSettings ReadSettingsFile(const detail::ProfileSystem& a_system)
 }
 
 // Two reloads never interleave their publishing; readers never take this lock.
-std::mutex reloadMutex;
+Mutex reloadMutex;
 
 }  // namespace
 
@@ -66,7 +65,7 @@ void detail::ReloadSettings(const ProfileSystem& a_system)
     // on the disk; then each field is replaced.
     LoadedSettings loaded = ReadSettingsFile(a_system);
 
-    const std::lock_guard lock(reloadMutex);
+    const MutexLock lock(reloadMutex);
     PluginSettings.sScriptName.Set(loaded.scriptName);
     for (std::size_t i = 0; i < kSwitchCount; ++i) {
         (PluginSettings.*kSwitchSettings[i].field).store(loaded.switches[i]);

@@ -29,7 +29,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,7 @@
 #include "RE/Scaleform.h"
 #include "RE/Script.h"
 #include "SFSE/Interfaces.h"
+#include "diag/Mutex.h"
 #include "game/Services.h"
 
 #ifndef TEST_PLUGIN_GAME_VERSION
@@ -288,9 +288,9 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
             g_keptRoot && g_keptRoot->GetVariable(&value, text.substr(9).c_str()) ? ValueText(value).c_str()
                                                                                  : "not found");
     } else if (text == "thread") {
-        static std::mutex lock;
-        static std::vector<DWORD> seen;
-        const std::lock_guard guard(lock);
+        static kestrova::Mutex lock;
+        static std::vector<DWORD> seen KESTROVA_GUARDED_BY(lock);
+        const kestrova::MutexLock guard(lock);
         Say("thread %u", Ordinal(seen, GetCurrentThreadId()));
     } else if (text == "leakstring") {
         auto* kept = new RE::GameString{};
