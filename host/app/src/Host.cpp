@@ -655,8 +655,7 @@ private:
     // Taken last: also under the world's lock.
     kestrova::Mutex m_lock;
     bool m_loaded KESTROVA_GUARDED_BY(m_lock) = false;
-    // The scenario line each thread runs.
-    std::map<std::thread::id, std::size_t> m_lineRunning KESTROVA_GUARDED_BY(m_lock);
+    std::map<std::thread::id, std::size_t> m_lineRunning KESTROVA_GUARDED_BY(m_lock);  // the scenario line each thread runs
     // What the scenario made so far: the menus it named (and the game's own), and the variables it
     // set on each; the suggestions for typos come from here.
     std::set<std::string, std::less<>> m_menus KESTROVA_GUARDED_BY(m_lock){"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
