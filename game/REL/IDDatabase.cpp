@@ -218,7 +218,7 @@ bool AddressLibrary::load_file(const std::wstring& a_path, const Version& a_vers
 std::uint64_t AddressLibrary::id2offset(std::uint64_t a_id)
 {
     if (!m_loaded.load(std::memory_order_acquire)) {
-        const std::scoped_lock guard(m_loadLock);
+        const kestrova::MutexLock guard(m_loadLock);
         if (!m_loaded.load(std::memory_order_relaxed)) {
             try {
                 const Version version = m_load.game_version();

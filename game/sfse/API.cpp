@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 #include "REL/Module.h"
 #include "diag/Fatal.h"
 #include "diag/Log.h"
 #include "diag/LogSetup.h"
+#include "diag/Mutex.h"
 #include "diag/OwnModule.h"
 
 namespace SFSE {
@@ -26,9 +26,13 @@ struct StoredInterfaces {
     const TaskInterface* task{nullptr};
 };
 
-StoredInterfaces g_interfaces;
-std::mutex g_storeLock;
-bool g_stored = false;
+kestrova::Mutex g_storeLock;
+StoredInterfaces g_interfaces KESTROVA_GUARDED_BY(g_storeLock);
+bool g_stored KESTROVA_GUARDED_BY(g_storeLock) = false;
+
+// What Init stored, read without the lock: Init ran on the loading thread before any callback of
+// the plug-in could, and nothing writes it again.
+const StoredInterfaces& Stored() noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return g_interfaces; }
 
 // The interface of a_id, null when the loader has none. One whose version is above a_bound is
 // newer than the declarations here: logged, and used all the same.
@@ -75,7 +79,7 @@ void Init(const LoadInterface* a_loadInterface)
     // The game module is looked up now, so that a game it cannot find is reported at load.
     static_cast<void>(REL::Module::get());
 
-    const std::lock_guard lock(g_storeLock);
+    const kestrova::MutexLock lock(g_storeLock);
     if (g_stored) {
         return;
     }
@@ -90,11 +94,11 @@ void Init(const LoadInterface* a_loadInterface)
     g_stored = true;
 }
 
-PluginHandle GetPluginHandle() noexcept { return g_interfaces.pluginHandle; }
-const MessagingInterface* GetMessagingInterface() noexcept { return g_interfaces.messaging; }
-const TrampolineInterface* GetTrampolineInterface() noexcept { return g_interfaces.trampoline; }
-const PapyrusInterface* GetPapyrusInterface() noexcept { return g_interfaces.papyrus; }
-const MenuInterface* GetMenuInterface() noexcept { return g_interfaces.menu; }
-const TaskInterface* GetTaskInterface() noexcept { return g_interfaces.task; }
+PluginHandle GetPluginHandle() noexcept { return Stored().pluginHandle; }
+const MessagingInterface* GetMessagingInterface() noexcept { return Stored().messaging; }
+const TrampolineInterface* GetTrampolineInterface() noexcept { return Stored().trampoline; }
+const PapyrusInterface* GetPapyrusInterface() noexcept { return Stored().papyrus; }
+const MenuInterface* GetMenuInterface() noexcept { return Stored().menu; }
+const TaskInterface* GetTaskInterface() noexcept { return Stored().task; }
 
 }  // namespace SFSE

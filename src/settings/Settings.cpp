@@ -3,7 +3,6 @@
 
 #include <array>
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 #include "diag/Log.h"
@@ -16,14 +15,14 @@ PluginSettingsRecord PluginSettings;
 
 std::string GuardedText::Get() const
 {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     return value_;
 }
 
 void GuardedText::Set(std::string a_value)
 {
     {
-        const std::lock_guard lock(mutex_);
+        const MutexLock lock(mutex_);
         value_.swap(a_value);
     }
     // The old text, now in a_value, is freed after the lock is released: readers never wait on it.
@@ -58,13 +57,13 @@ LoadedSettings ReadSettingsFile(const detail::ProfileSystem& a_system)
 // Held by a reload from before it reads the file until its last line is logged, so reloads follow
 // one another whole: the record ends as the file the last reload read, never an older one that a
 // slower reload read first. Readers of the record never take it, so they never wait on the disk.
-std::mutex reloadMutex;
+Mutex reloadMutex;
 
 }  // namespace
 
 void detail::ReloadSettings(const ProfileSystem& a_system)
 {
-    const std::lock_guard lock(reloadMutex);
+    const MutexLock lock(reloadMutex);
     // The whole file is read before the first field is replaced, so the fields change in one
     // short stretch with no disk read in it.
     const LoadedSettings loaded = ReadSettingsFile(a_system);

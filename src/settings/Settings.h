@@ -2,9 +2,10 @@
 // Kestrova.ini and the settings held in memory.
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "diag/Mutex.h"
 
 namespace kestrova {
 
@@ -21,12 +22,12 @@ class GuardedText {
 public:
     explicit GuardedText(std::string_view a_value) : value_(a_value) {}
 
-    [[nodiscard]] std::string Get() const;
-    void Set(std::string a_value);
+    [[nodiscard]] std::string Get() const KESTROVA_EXCLUDES(mutex_);
+    void Set(std::string a_value) KESTROVA_EXCLUDES(mutex_);
 
 private:
-    mutable std::mutex mutex_;
-    std::string value_;
+    mutable Mutex mutex_;
+    std::string value_ KESTROVA_GUARDED_BY(mutex_);
 };
 
 // The switches of [Events], in file order: each key (also its field's name in the record) and its

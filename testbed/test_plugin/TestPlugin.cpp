@@ -33,7 +33,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +43,7 @@
 #include "RE/Scaleform.h"
 #include "RE/Script.h"
 #include "SFSE/Interfaces.h"
+#include "diag/Mutex.h"
 #include "game/Services.h"
 
 #ifndef TEST_PLUGIN_GAME_VERSION
@@ -326,10 +326,10 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
             g_keptRoot && g_keptRoot->GetVariable(&value, text.substr(9).c_str()) ? ValueText(value).c_str()
                                                                                  : "not found");
     } else if (text == "thread" || text == "threads") {
-        static std::mutex lock;
-        static std::vector<DWORD> seen;
-        static std::string history;  // the numbers of every "thread" probe so far
-        const std::lock_guard guard(lock);
+        static kestrova::Mutex lock;
+        static std::vector<DWORD> seen KESTROVA_GUARDED_BY(lock);
+        static std::string history KESTROVA_GUARDED_BY(lock);  // the numbers of every "thread" probe so far
+        const kestrova::MutexLock guard(lock);
         if (text == "threads") {
             Say("threads%s", history.c_str());
         } else {

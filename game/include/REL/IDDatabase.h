@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "REL/Database.h"
 #include "REL/Version.h"
+#include "diag/Mutex.h"
 
 namespace REL {
 
@@ -86,7 +86,7 @@ public:
     // most once, under this reader's lock, whichever threads ask at once; never from DllMain, as
     // it reads a file); later calls take no lock and allocate nothing. Fatal if the library
     // cannot be loaded or a_id is not in it.
-    std::uint64_t id2offset(std::uint64_t a_id);
+    std::uint64_t id2offset(std::uint64_t a_id) KESTROVA_EXCLUDES(m_loadLock);
 
     // The library file's path: <working directory>\Data\SFSE\Plugins\versionlib-<a-b-c-d>.bin on
     // Steam (a module "steam_api64" is loaded), ...-<a-b-c-d>-1.bin otherwise. Sets the platform.
@@ -118,8 +118,10 @@ private:
 
     MappingSystem& m_mappings;
     LoadSystem& m_load;
-    std::mutex m_loadLock;            // held by the first lookup while it loads
+    kestrova::Mutex m_loadLock;       // held by the first lookup while it loads
     std::atomic<bool> m_loaded{false};  // set once the table is complete; never cleared
+    // Written by a load alone (under m_loadLock when a lookup loads) and read without any lock
+    // once m_loaded is set, so no mutex guards them.
     void* m_mapping = nullptr;
     void* m_view = nullptr;
     database::entry_t* m_table = nullptr;

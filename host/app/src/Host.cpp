@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -16,13 +15,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "diag/Mutex.h"
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
 #include "hostreceiver/NearestName.h"
@@ -36,11 +35,11 @@ namespace {
 // Every line is written whole and flushed at once: plug-ins write to the same console through
 // their own runtime, several game threads print, and the order of lines is what the tests read.
 // The lock is taken last (also under the world's lock, never the other way round).
-std::mutex g_outputLock;
+kestrova::Mutex g_outputLock;
 
 void WriteLine(std::FILE* a_stream, const std::string& a_line)
 {
-    const std::lock_guard guard(g_outputLock);
+    const kestrova::MutexLock guard(g_outputLock);
     std::fwrite(a_line.data(), 1, a_line.size(), a_stream);
     std::fputc('\n', a_stream);
     std::fflush(a_stream);
@@ -119,10 +118,10 @@ public:
     void Post(std::function<void()> a_job)
     {
         {
-            const std::lock_guard guard(m_lock);
+            const kestrova::MutexLock guard(m_lock);
             m_jobs.push_back(std::move(a_job));
         }
-        m_wake.notify_one();
+        m_wake.NotifyOne();
     }
 
 private:
@@ -131,8 +130,8 @@ private:
         while (true) {
             std::function<void()> job;
             {
-                std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                const kestrova::MutexLock lock(m_lock);
+                m_wake.Wait(m_lock, [this]() KESTROVA_REQUIRES(m_lock) { return !m_jobs.empty(); });
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
@@ -143,9 +142,9 @@ private:
         }
     }
 
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
+    kestrova::Mutex m_lock;
+    kestrova::ConditionVariable m_wake;
+    std::deque<std::function<void()>> m_jobs KESTROVA_GUARDED_BY(m_lock);
     std::thread m_thread;  // last: starts once the members it uses exist
 };
 
@@ -156,15 +155,15 @@ public:
     explicit Gate(std::size_t a_count) : m_left(a_count) {}
     void Arrive()
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         if (m_left > 0 && --m_left == 0) {
-            m_open.notify_all();
+            m_open.NotifyAll();
         }
     }
     void Wait()
     {
-        std::unique_lock lock(m_lock);
-        m_open.wait(lock, [this] { return m_left == 0; });
+        const kestrova::MutexLock lock(m_lock);
+        m_open.Wait(m_lock, [this]() KESTROVA_REQUIRES(m_lock) { return m_left == 0; });
     }
     void ArriveAndWait()
     {
@@ -173,9 +172,9 @@ public:
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_open;
-    std::size_t m_left;
+    kestrova::Mutex m_lock;
+    kestrova::ConditionVariable m_open;
+    std::size_t m_left KESTROVA_GUARDED_BY(m_lock);
 };
 
 class Interpreter {
@@ -268,7 +267,7 @@ private:
         const auto fail = [](std::string a_text) { return std::optional<Failure>(Failure{std::move(a_text)}); };
         if (a_command.line != 0) {
             // A repeated command has no line of its own: it keeps its repeat's.
-            const std::lock_guard guard(m_lock);
+            const kestrova::MutexLock guard(m_lock);
             m_lineRunning[std::this_thread::get_id()] = a_command.line;
         }
         switch (a_command.kind) {
@@ -294,7 +293,7 @@ private:
         case Kind::kVar:
             NoteMenu("var", a_command.menu);
             {
-                const std::lock_guard guard(m_lock);
+                const kestrova::MutexLock guard(m_lock);
                 m_variables[a_command.menu].insert(a_command.path);
             }
             m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
@@ -410,7 +409,7 @@ private:
     std::optional<Failure> Load()
     {
         {
-            const std::lock_guard guard(m_lock);
+            const kestrova::MutexLock guard(m_lock);
             if (m_loaded) {
                 Once("sfse: the plug-ins are already loaded");
                 return std::nullopt;
@@ -427,8 +426,8 @@ private:
         return std::nullopt;
     }
 
-    // a_line on stderr; while repeating only the first time the same line comes. Needs m_lock.
-    void Once(const std::string& a_line)
+    // a_line on stderr; while repeating only the first time the same line comes.
+    void Once(const std::string& a_line) KESTROVA_REQUIRES(m_lock)
     {
         const auto found = m_quietDepth.find(std::this_thread::get_id());
         const bool quiet = found != m_quietDepth.end() && found->second > 0;
@@ -437,15 +436,15 @@ private:
         }
     }
 
-    // "NAME:LINE" of the command running on this thread. Needs m_lock.
-    std::string Where()
+    // "NAME:LINE" of the command running on this thread.
+    std::string Where() KESTROVA_REQUIRES(m_lock)
     {
         const auto found = m_lineRunning.find(std::this_thread::get_id());
         return m_scenarioName + ":" + std::to_string(found == m_lineRunning.end() ? 0 : found->second);
     }
 
-    // Something in the scenario that is allowed but looks like a slip. Needs m_lock.
-    void Note(const std::string& a_text) { Once(Where() + ": note: " + a_text); }
+    // Something in the scenario that is allowed but looks like a slip.
+    void Note(const std::string& a_text) KESTROVA_REQUIRES(m_lock) { Once(Where() + ": note: " + a_text); }
 
     static std::string Hint(std::string_view a_word, const std::set<std::string, std::less<>>& a_known)
     {
@@ -457,7 +456,7 @@ private:
     // Menus are made on first mention: a new name close to a known one is most likely a typo.
     void NoteMenu(std::string_view a_command, const std::string& a_menu)
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         if (m_menus.contains(a_menu)) {
             return;
         }
@@ -471,7 +470,7 @@ private:
     // Removing a variable the scenario never set is allowed, and most likely a path typo.
     void NoteUnset(const std::string& a_menu, const std::string& a_path)
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         auto& variables = m_variables[a_menu];
         if (variables.erase(a_path) == 0) {
             Note("unset: " + a_menu + " has no variable " + a_path + Hint(a_path, variables));
@@ -515,7 +514,7 @@ private:
         const std::string here = CurrentThreadName();
         Gate start(strands.size());
         Gate done(strands.size());
-        std::mutex failureLock;
+        kestrova::Mutex failureLock;
         std::optional<Failure> failure;
         std::atomic<bool> stopping{false};  // after a failure the other threads stop at their next round
         const auto runStrand = [&](const std::vector<const Command*>& a_lines) {
@@ -527,7 +526,7 @@ private:
                         if (failed->line == 0) {
                             failed->line = line->line;
                         }
-                        const std::lock_guard guard(failureLock);
+                        const kestrova::MutexLock guard(failureLock);
                         if (!failure) {
                             failure = std::move(failed);
                         }
@@ -568,7 +567,7 @@ private:
     // The game thread of that name, started on first use.
     GameThread& Thread(const std::string& a_name)
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         std::unique_ptr<GameThread>& thread = m_threads[a_name];
         if (!thread) {
             thread = std::make_unique<GameThread>();
@@ -579,7 +578,7 @@ private:
 
     std::string CurrentThreadName()
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         const auto found = m_threadNames.find(std::this_thread::get_id());
         return found == m_threadNames.end() ? std::string() : found->second;
     }
@@ -587,13 +586,13 @@ private:
     // Quiet (inside repeat) is a matter of the thread that repeats.
     void SetQuiet(int a_change)
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         m_quietDepth[std::this_thread::get_id()] += a_change;
     }
 
     bool Quiet()
     {
-        const std::lock_guard guard(m_lock);
+        const kestrova::MutexLock guard(m_lock);
         const auto found = m_quietDepth.find(std::this_thread::get_id());
         return found != m_quietDepth.end() && found->second > 0;
     }
@@ -605,13 +604,13 @@ private:
         const bool quiet = Quiet();
         if (a_record.kind == Kind::kComplaint) {
             // While repeating, each distinct complaint is shown once.
-            const std::lock_guard guard(m_lock);
+            const kestrova::MutexLock guard(m_lock);
             Once("game: error: " + a_record.text);
             return;
         }
         if (a_record.kind == Kind::kMissingVariable) {
             // The suggestion comes from what the scenario set, not from the world (whose lock is held).
-            const std::lock_guard guard(m_lock);
+            const kestrova::MutexLock guard(m_lock);
             const auto menu = m_variables.find(a_record.menu);
             Once("game: " + a_record.menu + " has no variable " + a_record.text + " (a plug-in read it)" +
                  (menu == m_variables.end() ? std::string() : Hint(a_record.text, menu->second)));
@@ -635,7 +634,7 @@ private:
             if (receiverError) {
                 std::string where;
                 {
-                    const std::lock_guard guard(m_lock);
+                    const kestrova::MutexLock guard(m_lock);
                     where = Where();
                 }
                 Out("papyrus: error: " + where + ": " + *receiverError);
@@ -656,18 +655,18 @@ private:
     std::string m_scenarioName = "stdin";  // set before the first command runs
     std::atomic<bool> m_quit{false};
     std::atomic<std::size_t> m_receiverFailures{0};
-    // Guards what follows (taken last: also under the world's lock).
-    std::mutex m_lock;
-    bool m_loaded = false;
-    std::map<std::thread::id, std::size_t> m_lineRunning;  // the scenario line each thread runs
+    // Taken last: also under the world's lock.
+    kestrova::Mutex m_lock;
+    bool m_loaded KESTROVA_GUARDED_BY(m_lock) = false;
+    std::map<std::thread::id, std::size_t> m_lineRunning KESTROVA_GUARDED_BY(m_lock);  // the scenario line each thread runs
     // What the scenario made so far: the menus it named (and the game's own), and the variables it
     // set on each; the suggestions for typos come from here.
-    std::set<std::string, std::less<>> m_menus{"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
-    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_variables;
-    std::map<std::thread::id, int> m_quietDepth;
-    std::set<std::string> m_quietComplaints;
-    std::map<std::thread::id, std::string> m_threadNames;
-    std::map<std::string, std::unique_ptr<GameThread>> m_threads;
+    std::set<std::string, std::less<>> m_menus KESTROVA_GUARDED_BY(m_lock){"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_variables KESTROVA_GUARDED_BY(m_lock);
+    std::map<std::thread::id, int> m_quietDepth KESTROVA_GUARDED_BY(m_lock);
+    std::set<std::string> m_quietComplaints KESTROVA_GUARDED_BY(m_lock);
+    std::map<std::thread::id, std::string> m_threadNames KESTROVA_GUARDED_BY(m_lock);
+    std::map<std::string, std::unique_ptr<GameThread>> m_threads KESTROVA_GUARDED_BY(m_lock);
 };
 
 

@@ -14,10 +14,10 @@
 
 #include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <utility>
 
+#include "diag/Mutex.h"
 #include "hostgame/World.h"
 
 namespace hostgame::detail {
@@ -35,7 +35,7 @@ ValueLedger& ValuesOf(World::State& a_state) noexcept;
 ConsoleState& ConsoleOf(World::State& a_state) noexcept;
 Recorder& RecordsOf(World::State& a_state) noexcept;
 const WorldOptions& OptionsOf(const World::State& a_state) noexcept;
-std::mutex& LockOf(World::State& a_state) noexcept;
+kestrova::Mutex& LockOf(World::State& a_state) noexcept;
 
 // The state of the current world, or null between worlds.
 World::State* CurrentState() noexcept;
@@ -68,14 +68,16 @@ public:
     // Runs a_call with the lock let go, and takes it again afterwards (also when a_call throws).
     // Every call into a plug-in goes through here. What the caller read of the parts before may
     // have changed when it returns: copy what the call must not see change.
+    // Not checked: the lock is the one this Inside took when it was made, and the analysis follows a
+    // lock within one function only.
     template <class Call>
-    decltype(auto) Outside(Call&& a_call)
+    decltype(auto) Outside(Call&& a_call) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
     {
         struct Relock {
-            std::unique_lock<std::mutex>& lock;
-            ~Relock() { lock.lock(); }
+            kestrova::UniqueLock& lock;
+            ~Relock() { lock.Lock(); }
         };
-        m_lock.unlock();
+        m_lock.Unlock();
         const Relock relock{m_lock};
         return std::forward<Call>(a_call)();
     }
@@ -90,7 +92,7 @@ public:
 
 private:
     World::State& m_state;
-    std::unique_lock<std::mutex> m_lock;
+    kestrova::UniqueLock m_lock;
 };
 
 // The door of a game service with a result: a_fallback when there is no world or a_body throws.

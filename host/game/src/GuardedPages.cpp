@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
+
+#include "diag/Mutex.h"
 
 namespace hostgame::detail {
 namespace {
@@ -18,9 +19,9 @@ struct FreedBlock {
     DescribePart describe;
 };
 
-// Guards the list; never held while a plug-in runs, so a faulting thread cannot hold it.
-std::mutex g_freedLock;
-std::vector<FreedBlock> g_freed;
+// Never held while a plug-in runs, so a faulting thread cannot hold it.
+kestrova::Mutex g_freedLock;
+std::vector<FreedBlock> g_freed KESTROVA_GUARDED_BY(g_freedLock);
 int g_exitCode = 4;
 
 const char* AccessWord(ULONG_PTR a_kind)
@@ -42,7 +43,7 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* a_fault)
     const auto address = static_cast<std::uintptr_t>(record->ExceptionInformation[1]);
     std::string report;
     {
-        const std::lock_guard guard(g_freedLock);
+        const kestrova::MutexLock guard(g_freedLock);
         for (const FreedBlock& block : g_freed) {
             if (address >= block.begin && address < block.end) {
                 char where[96];
@@ -82,7 +83,7 @@ void FreeGuarded(void* a_block, std::size_t a_size, std::string a_owner, Describ
 {
     const auto begin = reinterpret_cast<std::uintptr_t>(a_block);
     {
-        const std::lock_guard guard(g_freedLock);
+        const kestrova::MutexLock guard(g_freedLock);
         g_freed.push_back({begin, begin + a_size, std::move(a_owner), a_describe});
     }
     DWORD previous = 0;

@@ -1,11 +1,11 @@
 #include "StringPool.h"
 
-#include <mutex>
 #include <string>
 #include <unordered_set>
 
 #include "Door.h"
 #include "Values.h"
+#include "diag/Mutex.h"
 
 namespace hostgame::detail {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 // The pool outlives every world, so it has a lock of its own: command names and event names are
 // pooled outside any world's door too. Its texts never move (the set's nodes stay put).
 struct Pool {
-    std::mutex lock;
-    std::unordered_set<std::string> texts;
+    kestrova::Mutex lock;
+    std::unordered_set<std::string> texts KESTROVA_GUARDED_BY(lock);
 };
 
 Pool& ThePool()
@@ -28,14 +28,14 @@ Pool& ThePool()
 const char* PoolText(std::string_view a_text)
 {
     Pool& pool = ThePool();
-    const std::lock_guard guard(pool.lock);
+    const kestrova::MutexLock guard(pool.lock);
     return pool.texts.emplace(a_text).first->c_str();
 }
 
 bool IsPoolText(const char* a_text)
 {
     Pool& pool = ThePool();
-    const std::lock_guard guard(pool.lock);
+    const kestrova::MutexLock guard(pool.lock);
     const auto found = pool.texts.find(a_text);
     return found != pool.texts.end() && found->c_str() == a_text;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -23,12 +22,12 @@ namespace hostgame {
 // the whole; every other file reaches the parts through the door.
 struct World::State {
     WorldOptions options;
-    std::mutex lock;
-    detail::MenuState menus;
-    detail::EventState events;
-    detail::ValueLedger values;
-    detail::ConsoleState console;
-    detail::Recorder records;
+    kestrova::Mutex lock;
+    detail::MenuState menus KESTROVA_GUARDED_BY(lock);
+    detail::EventState events KESTROVA_GUARDED_BY(lock);
+    detail::ValueLedger values KESTROVA_GUARDED_BY(lock);
+    detail::ConsoleState console KESTROVA_GUARDED_BY(lock);
+    detail::Recorder records KESTROVA_GUARDED_BY(lock);
 };
 
 namespace {
@@ -55,13 +54,15 @@ void OnBrokenCall(const std::string& a_text)
 
 namespace detail {
 
-MenuState& MenusOf(World::State& a_state) noexcept { return a_state.menus; }
-EventState& EventsOf(World::State& a_state) noexcept { return a_state.events; }
-ValueLedger& ValuesOf(World::State& a_state) noexcept { return a_state.values; }
-ConsoleState& ConsoleOf(World::State& a_state) noexcept { return a_state.console; }
-Recorder& RecordsOf(World::State& a_state) noexcept { return a_state.records; }
+// Not checked: the door's own way to the parts, called by an Inside alone, which holds the lock
+// from its making to its end.
+MenuState& MenusOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.menus; }
+EventState& EventsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.events; }
+ValueLedger& ValuesOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.values; }
+ConsoleState& ConsoleOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.console; }
+Recorder& RecordsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.records; }
 const WorldOptions& OptionsOf(const World::State& a_state) noexcept { return a_state.options; }
-std::mutex& LockOf(World::State& a_state) noexcept { return a_state.lock; }
+kestrova::Mutex& LockOf(World::State& a_state) noexcept { return a_state.lock; }
 
 World::State* CurrentState() noexcept { return g_currentState; }
 
@@ -77,7 +78,11 @@ void ReportEscape(const char* a_what, const char* a_reason) noexcept
     std::fflush(stderr);
 }
 
-void Complain(World::State& a_state, std::string a_text) { a_state.records.Complain(std::move(a_text)); }
+// Not checked, as the parts' accessors: Inside::Complain is its one caller.
+void Complain(World::State& a_state, std::string a_text) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
+{
+    a_state.records.Complain(std::move(a_text));
+}
 
 void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call, std::string a_menu)
 {
@@ -292,7 +297,7 @@ const std::vector<PapyrusCall>& World::PapyrusCalls() const noexcept { return m_
 
 void World::ClearRecords() noexcept
 {
-    const std::lock_guard guard(m_state->lock);
+    const kestrova::MutexLock guard(m_state->lock);
     m_state->records.records.clear();
     m_state->records.papyrusCalls.clear();
     m_state->console.commandRuns.clear();
@@ -300,7 +305,7 @@ void World::ClearRecords() noexcept
 
 void World::SetRecording(bool a_on) noexcept
 {
-    const std::lock_guard guard(m_state->lock);
+    const kestrova::MutexLock guard(m_state->lock);
     m_state->records.on = a_on;
 }
 
@@ -311,13 +316,13 @@ void World::SetListener(std::function<void(const Record&)> a_listener)
 
 Counters World::GetCounters() const noexcept
 {
-    const std::lock_guard guard(m_state->lock);
+    const kestrova::MutexLock guard(m_state->lock);
     return m_state->values.counters;
 }
 
 std::uint64_t World::BrokenCalls() const noexcept
 {
-    const std::lock_guard guard(m_state->lock);
+    const kestrova::MutexLock guard(m_state->lock);
     return m_state->records.brokenCalls;
 }
 
