@@ -12,7 +12,6 @@
 // The door hands out the world's parts one by one (menus, events, values, console, records,
 // options), so a subsystem reaches the parts it needs and never the world's state as a whole.
 
-#include <condition_variable>
 #include <exception>
 #include <string>
 #include <utility>
@@ -84,10 +83,11 @@ public:
 
     // Waits until a_done() holds, checked under the lock, letting go of it while waiting; whoever
     // changes what a_done reads notifies a_signal. What the caller read before may have changed.
+    // Not checked: the lock this Inside holds is the world's, which the analysis cannot tell.
     template <class Done>
-    void WaitUntil(std::condition_variable& a_signal, Done a_done)
+    void WaitUntil(kestrova::ConditionVariable& a_signal, Done a_done) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
     {
-        a_signal.wait(m_lock, std::move(a_done));
+        a_signal.Wait(LockOf(m_state), std::move(a_done));
     }
 
 private:

@@ -310,7 +310,7 @@ MenuChange::MenuChange(Inside& a_inside, HostMenu& a_menu) : m_inside(a_inside),
 MenuChange::~MenuChange()
 {
     m_menu.changing = false;
-    m_inside.Menus().changeEnded.notify_all();
+    m_inside.Menus().changeEnded.NotifyAll();
 }
 
 HostMenu& MenuState::Named(std::string_view a_name)

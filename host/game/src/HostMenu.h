@@ -5,7 +5,6 @@
 // (ObjectInterface: the vtable). All of a showing, the values' characters and managed string
 // nodes included, sits on guarded pages (GuardedPages.h) freed with the menu after its close.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +15,7 @@
 
 #include "GuardedPages.h"
 #include "MsObjectModel.h"
+#include "diag/Mutex.h"
 #include "RE/Menus.h"
 #include "RE/Scaleform.h"
 #include "hostgame/MovieVariable.h"
@@ -118,7 +118,7 @@ struct MenuState {
     std::map<std::string, std::unique_ptr<HostMenu>, std::less<>> menus;
     std::vector<std::function<void(RE::IMenu*)>> observers;
     bool keepObjects = false;  // WorldOptions::keepMenus
-    std::condition_variable changeEnded;  // notified under the lock as each MenuChange ends
+    kestrova::ConditionVariable changeEnded;  // notified under the lock as each MenuChange ends
 
     // The menu of that name, made if new.
     HostMenu& Named(std::string_view a_name);
