@@ -64,7 +64,8 @@ TEST(ReceiverScript, ReadsDeclarationsAndSkipsComments)
 TEST(ReceiverScript, RecordsEachParameterWithItsTypeNameAndDefault)
 {
     const auto script = Parse("ScriptName S\n"
-                              "Function F(Float a, float[] b = None, String c = \"x, y\", MyScript:Thing d, Int) Global\n"
+                              "Function F(Float a, float[] b = None, String c = \"x, y\", MyScript:Thing d, Int) "
+                              "Global\n"
                               "EndFunction\n");
     ASSERT_EQ(script.scriptNameLine, 1u);
     const auto* function = script.Find("F");
@@ -75,7 +76,8 @@ TEST(ReceiverScript, RecordsEachParameterWithItsTypeNameAndDefault)
         bool hasDefault;
     };
     const Expected expected[] = {
-        {"Float", "a", false}, {"float[]", "b", true}, {"String", "c", true}, {"MyScript:Thing", "d", false}, {"Int", "", false}};
+        {"Float", "a", false},           {"float[]", "b", true}, {"String", "c", true},
+        {"MyScript:Thing", "d", false}, {"Int", "", false}};
     ASSERT_EQ(function->parameters.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
@@ -261,7 +263,8 @@ TEST(ReceiverScript, FloatParametersTakeDecimalNumbersOnly)
         {"OnCancel", "-1 -1", nullptr},
         {"OnCancel", "stof_exception 12.500000",
          "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float"},
-        {"OnCancel", "-1 stof_exception", "KestrovaReceiverScript.OnCancel: argument 2 \"stof_exception\" is not a Float"},
+        {"OnCancel", "-1 stof_exception",
+         "KestrovaReceiverScript.OnCancel: argument 2 \"stof_exception\" is not a Float"},
         {"OnCancel", "stof_exception 1.5LY",
          "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float, argument 2 \"1.5LY\" is not "
          "a Float"},
@@ -320,31 +323,40 @@ TEST(ReceiverReference, ChecksTheScriptWholeAgainstWhatKestrovaCalls)
         std::vector<Mismatch> expected;
     };
     const std::string cancel = "Function OnCancel(Float a, Float b) Global\nEndFunction\n";
-    const std::string calls = "; Kestrova calls Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange) Global";
+    const std::string calls =
+        "; Kestrova calls Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange) Global";
     const Case cases[] = {
         {"whole", {}, {}},
-        {"names and keywords in any case", {{"Function OnCancel(Float a, Float b) Global", "function oncancel(float a, FLOAT b) GLOBAL"}}, {}},
-        {"a further parameter with a default", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Int c = 1)"}}, {}},
-        {"a default for one passed", {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value = -1.0)"}}, {}},
+        {"names and keywords in any case",
+         {{"Function OnCancel(Float a, Float b) Global", "function oncancel(float a, FLOAT b) GLOBAL"}},
+         {}},
+        {"a further parameter with a default",
+         {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Int c = 1)"}},
+         {}},
+        {"a default for one passed",
+         {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value = -1.0)"}},
+         {}},
         {"missing", {{cancel, ""}},
-         {{1, "the script lacks OnCancel: Kestrova calls Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange) "
-              "Global on StarMapMenu_OnCancel"}}},
+         {{1, "the script lacks OnCancel: Kestrova calls Function OnCancel(Float afFuelConsumption, Float "
+              "afMaxFuelRange) Global on StarMapMenu_OnCancel"}}},
         {"missing request", {{"Function OnRequestedCallback(Float value) Global\nEndFunction\n", ""}},
-         {{1, "the script lacks OnRequestedCallback: Kestrova calls Function OnRequestedCallback(Float afValue) Global on "
-              "KestrovaRequestCallback fuelconsumption/maxfuelrange"}}},
+         {{1, "the script lacks OnRequestedCallback: Kestrova calls Function OnRequestedCallback(Float afValue) "
+              "Global on KestrovaRequestCallback fuelconsumption/maxfuelrange"}}},
         {"not Global", {{"OnCancel(Float a, Float b) Global", "OnCancel(Float a, Float b)"}},
          {{18, std::string("OnCancel is not declared Global, so CGF cannot call it") + calls}}},
         {"too few", {{"OnCancel(Float a, Float b)", "OnCancel(Float a)"}},
          {{18, std::string("OnCancel takes 1 parameter, Kestrova passes 2") + calls}}},
         {"too many", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Float c)"}},
          {{18, std::string("OnCancel takes 3 parameters, Kestrova passes 2") + calls}}},
-        {"too many required", {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value, Float d = 0.0, Int e)"}},
-         {{26, "OnRequestedCallback takes 3 parameters (2 without a default), Kestrova passes 1; Kestrova calls Function "
-               "OnRequestedCallback(Float afValue) Global"}}},
+        {"too many required",
+         {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value, Float d = 0.0, Int e)"}},
+         {{26, "OnRequestedCallback takes 3 parameters (2 without a default), Kestrova passes 1; Kestrova calls "
+               "Function OnRequestedCallback(Float afValue) Global"}}},
         {"an Int", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Int b)"}},
          {{18, std::string("OnCancel: parameter 2 b is Int, not Float") + calls}}},
         {"two Strings", {{"OnCancel(Float a, Float b)", "OnCancel(String a, String b)"}},
-         {{18, std::string("OnCancel: parameter 1 a is String, not Float, parameter 2 b is String, not Float") + calls}}},
+         {{18,
+           std::string("OnCancel: parameter 1 a is String, not Float, parameter 2 b is String, not Float") + calls}}},
         {"misspelt", {{"OnGalaxyFocusSystem", "OnGalaxyFocusSytem"}},
          {{16, "OnGalaxyFocusSytem is not a function Kestrova calls; did you mean OnGalaxyFocusSystem? Kestrova calls "
                "Function OnGalaxyFocusSystem(Float afFuelConsumption, Float afMaxFuelRange) Global on "

@@ -196,7 +196,8 @@ TEST(ScenarioLine, ReadsCommands)
 TEST(ScenarioLine, ReportsUnknownAndMalformed)
 {
     for (const char* bad : {"bogus", "Boot", "load now", "memory now", "sinks now", "Sinks", "sink", "message", "message -1", "message 4294967296",
-                            "show", "show A B", "unset M", "var M p", "var M p text x", "fuel", "fuel 75", "fuel 75 ", "fuel   ",
+                            "show", "show A B", "unset M", "var M p", "var M p text x",
+                            "fuel", "fuel 75", "fuel 75 ", "fuel   ",
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
                             "repeat 2", "repeat 2 bogus", "event", "repeat 2 together 3", "together", "together 0",
                             "end now", "on", "on script0 leaks", "on script17 leaks", "on main", "on main together 2",

@@ -10,8 +10,8 @@ namespace hostapp {
 // written, unreadable receiver script); 2 a malformed command line or scenario; 3 a plug-in
 // called a game object through a vtable slot it does not have (the scenario stops there); 4 a
 // plug-in used a freed menu; 5 with --strict, the scenario ran to its end but a call did not fit
-// the receiver script, or the script lacks or declares otherwise a function Kestrova calls; 6 the DLL of --plugin could not be opened or loaded (the scenario stops at
-// its load).
+// the receiver script, or the script lacks or declares otherwise a function Kestrova calls; 6 the
+// DLL of --plugin could not be opened or loaded (the scenario stops at its load).
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitSetUpFailed = 1;
 inline constexpr int kExitBadScenario = 2;

@@ -13,7 +13,8 @@ constexpr ReferenceParameter kEventParameters[] = {{"Float", "afFuelConsumption"
 constexpr ReferenceParameter kRequestParameters[] = {{"Float", "afValue"}};
 
 constexpr ReferenceCall kReference[] = {
-    {"StarMapMenu_LandingInputInProgress", "OnLandingInputInProgress", kEventParameters, "bLandingInputInProgress", "1"},
+    {"StarMapMenu_LandingInputInProgress", "OnLandingInputInProgress", kEventParameters, "bLandingInputInProgress",
+     "1"},
     {"StarMapMenu_MarkerGroupContainerVisibilityChanged", "OnMarkerGroupContainerVisibilityChanged", kEventParameters,
      "bMarkerGroupContainerVisibilityChanged", "1"},
     {"StarMapMenu_MarkerGroupEntryClicked", "OnMarkerGroupEntryClicked", kEventParameters, "bMarkerGroupEntryClicked",
@@ -144,7 +145,8 @@ std::vector<ScriptMismatch> CheckAgainstReference(const ReceiverScript& a_script
                                                                    std::string(call.function) + "? " + called});
             std::erase(others, *meant);  // one misspelling stands for one function
         } else {
-            mismatches.push_back({a_script.scriptNameLine, "the script lacks " + std::string(call.function) + ": " + called});
+            mismatches.push_back(
+                {a_script.scriptNameLine, "the script lacks " + std::string(call.function) + ": " + called});
         }
     }
     std::stable_sort(mismatches.begin(), mismatches.end(),
