@@ -7,8 +7,8 @@
 ; (Data\SFSE\Plugins\Kestrova.ini, section [Papyrus]).
 ;
 ; Values: each reading is a number with six decimals, -1 when the star map was not open or the
-; field could not be read, and the word stof_exception when the field held no number (it does not
-; convert to a Float; declare the parameters as String if you want to see it).
+; field could not be read, and the word stof_exception when the field held no number (it is not a
+; Float, so that call does not fit these functions: the stand-in host's --receiver check reports it).
 ;
 ; Compiling: with the game's own Papyrus compiler (part of the game's creation tools, not part of
 ; this project), from the folder that holds this file:

@@ -2,6 +2,7 @@
 it, driven by scenarios. Each test runs the host in a game folder of its own."""
 
 import os
+import re
 import unittest
 from pathlib import Path
 
@@ -282,6 +283,34 @@ class ReceiverCheck(HostTestCase):
                           options=["--receiver", "Receiver.psc"], files={"Receiver.psc": receiver})
         self.assertEqual(len(run.papyrus()), 13)
         self.assertFalse([line for line in run.stdout if line.startswith("papyrus: error:")])
+
+    def test_the_plugin_makes_the_calls_the_hosts_reference_lists(self):
+        """--list-events is the host's own record of what Kestrova calls: the real plug-in calls
+        those functions with those arguments on those events, those keys switch them off, and the
+        example receiver script fits it all under --strict."""
+        listed = run_host(None, options=["--list-events"], plugins=[])
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        rows = [re.split(r"\s{2,}", line.strip()) for line in listed.stdout[2:] if line.startswith("  ")][:13]
+        events = [(trigger, signature.split("(")[0], signature.count("Float "), key, default)
+                  for trigger, signature, key, default in rows if trigger.startswith("StarMapMenu_")]
+        self.assertEqual(len(events), 12, rows)
+        request = rows[-1]
+        self.assertEqual((request[0].split(" ")[0], request[1]), ("KestrovaRequestCallback", "OnRequestedCallback(Float afValue)"))
+
+        receiver = Path(os.environ["KESTROVA_RECEIVER"]).read_bytes()
+        scenario = ["boot", f"show {STAR_MAP}", "fuel 75 12.5 LY", *[f"event {event[0]}" for event in events],
+                    *[f"console KestrovaRequestCallback {word}" for word in request[0].split(" ")[1].split("/")]]
+        run = self.run_ok(scenario, options=["--strict", "--receiver", "Receiver.psc"],
+                          files={"Receiver.psc": receiver})
+        self.assertEqual(run.papyrus(),
+                         [f"papyrus: KestrovaReceiverScript.{function} " + " ".join(["75.000000", "12.500000"][:count])
+                          for _, function, count, _, _ in events] + [reply("75.000000"), reply("12.500000")])
+        self.assertNotIn("error", run.stderr)
+        self.assertEqual({default for *_, default in events}, {"1"})
+
+        switched_off = "[Events]\r\n" + "".join(f"{key}=0\r\n" for _, _, _, key, _ in events)
+        run = self.run_ok(["boot", "event SaveLoadEvent", *scenario[1:-2]], ini=switched_off.encode())
+        self.assertEqual(run.papyrus(), [])
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/ReceiverScript.h"
 
 namespace {
@@ -53,11 +54,38 @@ TEST(ReceiverScript, ReadsDeclarationsAndSkipsComments)
         SCOPED_TRACE(e.name);
         const auto* function = script.Find(e.name);
         ASSERT_NE(function, nullptr);
-        EXPECT_EQ(function->parameterCount, e.parameters);
+        EXPECT_EQ(function->parameters.size(), e.parameters);
         EXPECT_EQ(function->requiredCount, e.required);
         EXPECT_EQ(function->global, e.global);
         EXPECT_EQ(function->native, e.native);
     }
+}
+
+TEST(ReceiverScript, RecordsEachParameterWithItsTypeNameAndDefault)
+{
+    const auto script = Parse("ScriptName S\n"
+                              "Function F(Float a, float[] b = None, String c = \"x, y\", MyScript:Thing d, Int) "
+                              "Global\n"
+                              "EndFunction\n");
+    ASSERT_EQ(script.scriptNameLine, 1u);
+    const auto* function = script.Find("F");
+    ASSERT_NE(function, nullptr);
+    struct Expected {
+        const char* type;
+        const char* name;
+        bool hasDefault;
+    };
+    const Expected expected[] = {
+        {"Float", "a", false},           {"float[]", "b", true}, {"String", "c", true},
+        {"MyScript:Thing", "d", false}, {"Int", "", false}};
+    ASSERT_EQ(function->parameters.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(function->parameters[i].type, expected[i].type);
+        EXPECT_EQ(function->parameters[i].name, expected[i].name);
+        EXPECT_EQ(function->parameters[i].hasDefault, expected[i].hasDefault);
+    }
+    EXPECT_EQ(function->requiredCount, 3u);
 }
 
 TEST(ReceiverScript, ChecksCallsByNameGlobalAndArgumentCount)
@@ -211,6 +239,153 @@ TEST(NearestName, CountsEditsIgnoringCase)
     // Of two names as near, the first.
     constexpr std::array<std::string_view, 2> twins{"bat", "cat"};
     EXPECT_EQ(hostreceiver::NearestName("hat", twins).value_or(""), "bat");
+}
+
+// A Float takes the decimal numbers Kestrova writes, and no other word.
+TEST(ReceiverScript, FloatParametersTakeDecimalNumbersOnly)
+{
+    for (const char* word : {"75.000000", "-1", "0", "+2.5", ".5", "5.", "1e3", "-1.5E-3", "16777216.000000"}) {
+        EXPECT_TRUE(hostreceiver::IsFloatWord(word)) << word;
+    }
+    for (const char* word : {"", "stof_exception", "inf", "-inf", "nan", "-", ".", "+", " 1", "1 ", "12.5LY",
+                             "0x1A", "\"1\"", "1e", "1e+", "--1", "1.2.3", "e3", "1,5"}) {
+        EXPECT_FALSE(hostreceiver::IsFloatWord(word)) << word;
+    }
+
+    const auto script = Parse(kReceiver);
+    struct Case {
+        const char* function;
+        const char* arguments;
+        const char* error;  // null: the call fits
+    };
+    const Case cases[] = {
+        {"OnCancel", "75.000000 12.500000", nullptr},
+        {"OnCancel", "-1 -1", nullptr},
+        {"OnCancel", "stof_exception 12.500000",
+         "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float"},
+        {"OnCancel", "-1 stof_exception",
+         "KestrovaReceiverScript.OnCancel: argument 2 \"stof_exception\" is not a Float"},
+        {"OnCancel", "stof_exception 1.5LY",
+         "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float, argument 2 \"1.5LY\" is not "
+         "a Float"},
+        // Only Float parameters are looked at: a String takes any word.
+        {"OnRequestedCallback", "stof_exception", nullptr},
+        {"Scaled", "1 2 stof_exception", nullptr},
+        {"Scaled", "1 x", "KestrovaReceiverScript.Scaled: argument 2 \"x\" is not a Float"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + c.arguments);
+        const auto error = hostreceiver::CheckCall(script, "KestrovaReceiverScript", c.function, c.arguments);
+        EXPECT_EQ(error.value_or(""), c.error ? c.error : "");
+    }
+}
+
+// The script a receiver must be: the thirteen functions Kestrova calls, written out here by hand
+// (not from the reference), one on line 2 + 2 k for the k-th.
+constexpr const char* kWholeReceiver = R"(ScriptName KestrovaReceiverScript
+Function OnLandingInputInProgress(Float a, Float b) Global
+EndFunction
+Function OnMarkerGroupContainerVisibilityChanged(Float a, Float b) Global
+EndFunction
+Function OnMarkerGroupEntryClicked(Float a, Float b) Global
+EndFunction
+Function OnMarkerGroupEntryHoverChanged(Float a, Float b) Global
+EndFunction
+Function OnShowRealCursor(Float a, Float b) Global
+EndFunction
+Function OnQuickSelectChange(Float a, Float b) Global
+EndFunction
+Function OnHintButtonClicked(Float a, Float b) Global
+EndFunction
+Function OnGalaxyFocusSystem(Float a, Float b) Global
+EndFunction
+Function OnCancel(Float a, Float b) Global
+EndFunction
+Function OnClearRoute(Float a, Float b) Global
+EndFunction
+Function OnOutpostEntrySelected(Float a, Float b) Global
+EndFunction
+Function OnExecuteRoute(Float a, Float b) Global
+EndFunction
+Function OnRequestedCallback(Float value) Global
+EndFunction
+)";
+
+TEST(ReceiverReference, ChecksTheScriptWholeAgainstWhatKestrovaCalls)
+{
+    struct Mismatch {
+        std::size_t line;
+        std::string text;  // the whole text
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits;  // each text replaced once
+        std::vector<Mismatch> expected;
+    };
+    const std::string cancel = "Function OnCancel(Float a, Float b) Global\nEndFunction\n";
+    const std::string calls =
+        "; Kestrova calls Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange) Global";
+    const Case cases[] = {
+        {"whole", {}, {}},
+        {"names and keywords in any case",
+         {{"Function OnCancel(Float a, Float b) Global", "function oncancel(float a, FLOAT b) GLOBAL"}},
+         {}},
+        {"a further parameter with a default",
+         {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Int c = 1)"}},
+         {}},
+        {"a default for one passed",
+         {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value = -1.0)"}},
+         {}},
+        {"missing", {{cancel, ""}},
+         {{1, "the script lacks OnCancel: Kestrova calls Function OnCancel(Float afFuelConsumption, Float "
+              "afMaxFuelRange) Global on StarMapMenu_OnCancel"}}},
+        {"missing request", {{"Function OnRequestedCallback(Float value) Global\nEndFunction\n", ""}},
+         {{1, "the script lacks OnRequestedCallback: Kestrova calls Function OnRequestedCallback(Float afValue) "
+              "Global on KestrovaRequestCallback fuelconsumption/maxfuelrange"}}},
+        {"not Global", {{"OnCancel(Float a, Float b) Global", "OnCancel(Float a, Float b)"}},
+         {{18, std::string("OnCancel is not declared Global, so CGF cannot call it") + calls}}},
+        {"too few", {{"OnCancel(Float a, Float b)", "OnCancel(Float a)"}},
+         {{18, std::string("OnCancel takes 1 parameter, Kestrova passes 2") + calls}}},
+        {"too many", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Float c)"}},
+         {{18, std::string("OnCancel takes 3 parameters, Kestrova passes 2") + calls}}},
+        {"too many required",
+         {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value, Float d = 0.0, Int e)"}},
+         {{26, "OnRequestedCallback takes 3 parameters (2 without a default), Kestrova passes 1; Kestrova calls "
+               "Function OnRequestedCallback(Float afValue) Global"}}},
+        {"an Int", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Int b)"}},
+         {{18, std::string("OnCancel: parameter 2 b is Int, not Float") + calls}}},
+        {"two Strings", {{"OnCancel(Float a, Float b)", "OnCancel(String a, String b)"}},
+         {{18,
+           std::string("OnCancel: parameter 1 a is String, not Float, parameter 2 b is String, not Float") + calls}}},
+        {"misspelt", {{"OnGalaxyFocusSystem", "OnGalaxyFocusSytem"}},
+         {{16, "OnGalaxyFocusSytem is not a function Kestrova calls; did you mean OnGalaxyFocusSystem? Kestrova calls "
+               "Function OnGalaxyFocusSystem(Float afFuelConsumption, Float afMaxFuelRange) Global on "
+               "StarMapMenu_Galaxy_FocusSystem"}}},
+        {"in line order, the missing ones first",
+         {{"Function OnExecuteRoute(Float a, Float b) Global\nEndFunction\n", ""}, {"OnCancel(", "OnCancle("},
+          {"OnShowRealCursor(Float a, Float b) Global", "OnShowRealCursor(Float a, Float b)"}},
+         {{1, "the script lacks OnExecuteRoute: Kestrova calls Function OnExecuteRoute(Float afFuelConsumption, Float "
+              "afMaxFuelRange) Global on StarMapMenu_ExecuteRoute"},
+          {10, "OnShowRealCursor is not declared Global, so CGF cannot call it; Kestrova calls Function "
+               "OnShowRealCursor(Float afFuelConsumption, Float afMaxFuelRange) Global"},
+          {18, "OnCancle is not a function Kestrova calls; did you mean OnCancel? Kestrova calls Function "
+               "OnCancel(Float afFuelConsumption, Float afMaxFuelRange) Global on StarMapMenu_OnCancel"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string source = kWholeReceiver;
+        for (const auto& [from, to] : c.edits) {
+            const std::size_t at = source.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            source.replace(at, from.size(), to);
+        }
+        const auto mismatches = hostreceiver::CheckAgainstReference(Parse(source.c_str()));
+        ASSERT_EQ(mismatches.size(), c.expected.size());
+        for (std::size_t i = 0; i < mismatches.size(); ++i) {
+            EXPECT_EQ(mismatches[i].line, c.expected[i].line) << mismatches[i].text;
+            EXPECT_EQ(mismatches[i].text, c.expected[i].text);
+        }
+    }
 }
 
 TEST(ReceiverScript, SplitsArgumentsAtBlanksButNotInsideQuotes)

@@ -145,6 +145,34 @@ TEST(ScenarioLine, ReadsCommands)
     EXPECT_EQ(var.value.text, "  75 %");  // only the one blank after the kind is a separator
     EXPECT_EQ(command("var M p string").value.text, "");
 
+    // fuel sets the fuel meter's two text fields as var does: the amount one word, the data text
+    // the rest of the line after the single blank that follows it.
+    struct Set {
+        const char* path;
+        const char* text;
+    };
+    struct FuelCase {
+        const char* line;
+        Set amount, data;
+    };
+    constexpr const char* kAmount = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text";
+    constexpr const char* kData = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text";
+    for (const FuelCase& c : {FuelCase{"fuel 75 12.5 LY", {kAmount, "75"}, {kData, "12.5 LY"}},
+                              FuelCase{"fuel  n/a   30 ", {kAmount, "n/a"}, {kData, "  30 "}},
+                              FuelCase{"fuel -1 x\r", {kAmount, "-1"}, {kData, "x"}}}) {
+        SCOPED_TRACE(c.line);
+        const auto fuel = command(c.line);
+        EXPECT_EQ(fuel.kind, Kind::kFuel);
+        ASSERT_EQ(fuel.body.size(), 2u);
+        for (const auto& [set, expected] : {std::pair{&fuel.body[0], c.amount}, std::pair{&fuel.body[1], c.data}}) {
+            EXPECT_EQ(set->kind, Kind::kVar);
+            EXPECT_EQ(set->menu, "GalaxyStarMapMenu");
+            EXPECT_EQ(set->path, expected.path);
+            EXPECT_EQ(set->value.kind, hostgame::VariableKind::kString);
+            EXPECT_EQ(set->value.text, expected.text);
+        }
+    }
+
     EXPECT_EQ(command("on interface event StarMapMenu_OnCancel").thread, "interface");
     EXPECT_EQ(command("on script console x").thread, "script1");
     EXPECT_EQ(command("on script16 console x").thread, "script16");
@@ -174,6 +202,7 @@ TEST(ScenarioLine, ReportsUnknownAndMalformed)
 {
     for (const char* bad : {"bogus", "Boot", "load now", "memory now", "sinks now", "Sinks", "sink", "message", "message -1", "message 4294967296",
                             "show", "show A B", "unset M", "var M p", "var M p text x",
+                            "fuel", "fuel 75", "fuel 75 ", "fuel   ",
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
                             "repeat 2", "repeat 2 bogus", "event", "repeat 2 together 3", "together", "together 0",
                             "end now", "on", "on script0 leaks", "on script17 leaks", "on main", "on main together 2",
@@ -263,7 +292,8 @@ TEST(HostTables, HelpAddsTheEventNamesToTheUsage)
     const std::string help = hostapp::HelpText(kEvents);
     EXPECT_EQ(help.rfind(hostapp::UsageText(), 0), 0u);
     EXPECT_EQ(help.substr(hostapp::UsageText().size()),
-              "events (for event NAME):\n  StarMapMenu_OnCancel SaveLoadEvent\n");
+              "events (for event NAME; --list-events: what Kestrova calls for each):\n"
+              "  StarMapMenu_OnCancel SaveLoadEvent\n");
     for (const std::string_view command : {"help", "quit"}) {
         const auto parsed = hostapp::ParseScenarioLine(command);
         ASSERT_TRUE(parsed.command) << parsed.error;

@@ -60,6 +60,68 @@ EndFunction
 """
 
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+AMOUNT = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text"
+DATA = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text"
+
+
+EXAMPLE_RECEIVER = os.path.join(os.path.dirname(README), "examples", "KestrovaReceiverScript.psc")
+
+
+def whole_receiver():
+    """The example receiver script: it declares every function Kestrova calls."""
+    with open(EXAMPLE_RECEIVER, encoding="utf-8") as f:
+        return f.read()
+
+
+def edited_receiver():
+    """The example receiver script with one slip of each kind, and the lines the host reports for
+    them (their line numbers found in the edited text)."""
+    text = whole_receiver()
+    edits = [("Function OnGalaxyFocusSystem(", "Function OnGalaxyFocusSytem("),
+             ("Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange) Global",
+              "Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange)"),
+             ("Function OnClearRoute(Float afFuelConsumption, Float afMaxFuelRange)",
+              "Function OnClearRoute(Float afFuelConsumption)"),
+             ("Function OnExecuteRoute(Float afFuelConsumption, Float afMaxFuelRange)",
+              "Function OnExecuteRoute(Float afFuelConsumption, Int afMaxFuelRange)")]
+    for old, new in edits:
+        assert text.count(old) == 1, old
+        text = text.replace(old, new)
+    removed = re.search(r"^Function OnShowRealCursor\(.*?^EndFunction\n", text, re.MULTILINE | re.DOTALL)
+    text = text[:removed.start()] + text[removed.end():]
+
+    def line(start):
+        """The number of the line that begins with start."""
+        return text[:text.index("\n" + start)].count("\n") + 2
+
+    events = "(Float afFuelConsumption, Float afMaxFuelRange) Global"
+    expected = [
+        f"Receiver.psc:{line('ScriptName')}: error: the script lacks OnShowRealCursor: Kestrova calls "
+        f"Function OnShowRealCursor{events} on StarMapMenu_ShowRealCursor",
+        f"Receiver.psc:{line('Function OnGalaxyFocusSytem(')}: error: OnGalaxyFocusSytem is not a function Kestrova "
+        f"calls; did you mean OnGalaxyFocusSystem? Kestrova calls Function OnGalaxyFocusSystem{events} on "
+        "StarMapMenu_Galaxy_FocusSystem",
+        f"Receiver.psc:{line('Function OnCancel(')}: error: OnCancel is not declared Global, so CGF cannot call it; "
+        f"Kestrova calls Function OnCancel{events}",
+        f"Receiver.psc:{line('Function OnClearRoute(')}: error: OnClearRoute takes 1 parameter, Kestrova passes 2; "
+        f"Kestrova calls Function OnClearRoute{events}",
+        f"Receiver.psc:{line('Function OnExecuteRoute(')}: error: OnExecuteRoute: parameter 2 afMaxFuelRange is Int, "
+        f"not Float; Kestrova calls Function OnExecuteRoute{events}"]
+    return text, expected
+
+
+def receiver_errors_in_order_on_standard_error(expected):
+    """The whole-script lines, in order, on standard error alone, after the address library line."""
+    def check(out, err):
+        lines = err.splitlines()
+        found = [line for line in lines if line.startswith("Receiver.psc:")]
+        problems = [] if found == expected else [f"the receiver script's lines are {found}, expected {expected}"]
+        if any("Receiver.psc:" in line for line in out):
+            problems.append("a receiver script line went to standard output")
+        if found and not lines[0].startswith("host: wrote the address library"):
+            problems.append("the receiver script's lines came before the address library line")
+        return problems
+    return check
 
 
 def usage_entries(out, section):
@@ -100,6 +162,43 @@ def usage_matches_readme(out, err):
             problems.append(f"the usage text lists no {section}")
         if usage != readme:
             problems.append(f"README {heading!r} lists {readme}, the usage text {usage}")
+    return problems
+
+
+def readme_reference_rows():
+    """The cells of the README's table of what Kestrova calls, its header row first."""
+    with open(README, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = lines.index("| event or request | receiver function | INI key | default |")
+    rows = []
+    for line in lines[start:]:
+        if not line.startswith("|"):
+            break
+        if not line.startswith("|---"):
+            rows.append([cell.strip().strip("`") for cell in line.strip("|").split("|")])
+    return rows
+
+
+def list_events_matches_readme(out, err):
+    """--list-events prints the README's table of what Kestrova calls, and the two fuel meter paths
+    the README names."""
+    sections = {}
+    for line in out:
+        if not line.startswith("  "):
+            heading = line
+            sections[heading] = []
+        else:
+            sections[heading].append(re.split(r"\s{2,}", line.strip()))
+    tables = list(sections.values())
+    problems = [] if len(tables) == 2 else [f"--list-events printed {len(tables)} sections, expected 2"]
+    if tables and tables[0] != readme_reference_rows():
+        problems.append(f"README's table lists {readme_reference_rows()}, --list-events {tables[0]}")
+    with open(README, encoding="utf-8") as f:
+        readme = f.read()
+    fields = tables[1] if len(tables) > 1 else []
+    if [field[:2] for field in fields] != [["amount", AMOUNT], ["data", DATA]]:
+        problems.append(f"the fuel meter fields are {fields}")
+    problems += [f"README lacks the path {field[1]}" for field in fields if f"`{field[1]}`" not in readme]
     return problems
 
 
@@ -151,6 +250,8 @@ def every_typed_line_reached_the_plugin(out, err):
 CASES = {
     "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
         args=["--help"], check=usage_matches_readme),
+    "list_events_and_readme_list_the_same_calls_and_fuel_meter_paths": dict(
+        args=["--list-events"], check=list_events_matches_readme, stderr=[], no_stderr=["error"]),
     "load_skips_plugins_without_record_or_for_other_versions": dict(
         scenario="load\n", stdout=LOAD + [P + "listener: registered"], stderr=SKIPS + [LOADED]),
     "plugin_option_loads_only_that_plugin": dict(
@@ -373,10 +474,39 @@ CASES = {
         # The quiet calls inside repeat count too.
         stderr=["host: error: --strict: 4 calls do not fit the receiver script"], exit=5),
     "strict_with_every_call_fitting_ends_with_0": dict(
-        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": RECEIVER},
+        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
         stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
         no_stderr=["--strict"]),
+    # Before the scenario: every function Kestrova calls that the script lacks or declares
+    # otherwise, at its line; the scenario runs all the same, and --strict fails it at the end.
+    "receiver_script_is_checked_whole_against_what_kestrova_calls": dict(
+        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": edited_receiver()[0]},
+        scenario="leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["host: error: --strict: 5 functions Kestrova calls are missing from the receiver script or "
+                "declared otherwise"],
+        no_stderr=["calls do not fit"], check=receiver_errors_in_order_on_standard_error(edited_receiver()[1]),
+        exit=5),
+    "receiver_script_checked_whole_without_strict_ends_with_0": dict(
+        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": edited_receiver()[0]},
+        scenario="leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        no_stderr=["--strict"], check=receiver_errors_in_order_on_standard_error(edited_receiver()[1])),
+    # stof_exception, which Kestrova sends for a fuel text without a number, is no Float.
+    "a_call_passing_a_word_no_float_takes_is_flagged_and_fails_strict": dict(
+        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000\n"
+                 "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" -1\n"
+                 "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY\n",
+        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000",
+                "papyrus: KestrovaReceiverScript.OnCancel stof_exception 12.500000",
+                "papyrus: error: s.txt:1: KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float",
+                "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" -1",
+                "papyrus: KestrovaReceiverScript.OnRequestedCallback -1",
+                "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY",
+                "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.5LY",
+                "papyrus: error: s.txt:3: KestrovaReceiverScript.OnRequestedCallback: argument 1 \"12.5LY\" is not a "
+                "Float"],
+        stderr=["host: error: --strict: 2 calls do not fit the receiver script"], no_stderr=["Receiver.psc:"], exit=5),
     "strict_without_receiver_is_refused": dict(
         args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
     "unreadable_receiver_script_is_named_with_the_reason": dict(
@@ -478,6 +608,19 @@ CASES = {
                      "leaks: game strings 0, GFx values 0, managed strings 0"],
         check=lambda out, err: [] if [l for l in out if "menu object" in l] == [
             P + "menu object 1", P + "menu object 1", P + "menu object 2"] else ["the menu objects differ"]),
+    # fuel sets the star map's two fuel meter fields, both strings, as two var lines would.
+    "fuel_sets_both_fuel_meter_fields_as_strings": dict(
+        scenario="boot\nshow GalaxyStarMapMenu\nfuel 75 12.5 LY\n"
+                 f"console TestPluginProbe var:{AMOUNT}\nconsole TestPluginProbe var:{DATA}\n"
+                 "fuel n/a  30\nhide GalaxyStarMapMenu\nshow GalaxyStarMapMenu\n"
+                 f"console TestPluginProbe var:{AMOUNT}\nconsole TestPluginProbe var:{DATA}\n",
+        stdout_tail=[f"> TestPluginProbe var:{AMOUNT}", P + f"var {AMOUNT}: string '75'",
+                     f"> TestPluginProbe var:{DATA}", P + f"var {DATA}: string '12.5 LY'"]
+        + [P + "menu sink 1: GalaxyStarMapMenu closing (open 1)", P + "menu sink 2: GalaxyStarMapMenu closing (open 1)",
+           P + "menu callback: GalaxyStarMapMenu (movie yes, root yes)",
+           P + "menu sink 1: GalaxyStarMapMenu opening (open 1)", P + "menu sink 2: GalaxyStarMapMenu opening (open 1)"]
+        + [f"> TestPluginProbe var:{AMOUNT}", P + f"var {AMOUNT}: string 'n/a'",
+           f"> TestPluginProbe var:{DATA}", P + f"var {DATA}: string ' 30'"]),
     "keep_menus_keeps_one_object_for_the_whole_run": dict(
         args=["--keep-menus"],
         scenario="boot\nvar GalaxyStarMapMenu s string x\nshow GalaxyStarMapMenu\nconsole TestPluginProbe menu\n"

@@ -25,6 +25,7 @@
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/ReceiverScript.h"
 #include "hostsfse/ScriptExtender.h"
 #include "hostsfse/SystemError.h"
@@ -297,6 +298,11 @@ private:
                 m_variables[a_command.menu].insert(a_command.path);
             }
             m_world.SetVariable(a_command.menu, a_command.path, a_command.value);
+            return std::nullopt;
+        case Kind::kFuel:
+            for (const Command& set : a_command.body) {
+                RunHere(set);
+            }
             return std::nullopt;
         case Kind::kUnset:
             NoteMenu("unset", a_command.menu);
@@ -769,6 +775,32 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
     return kExitDone;
 }
 
+// Lists on standard error, as FILE.psc:LINE: error: ..., every function Kestrova calls that the
+// receiver script lacks or declares otherwise; returns how many.
+std::size_t ReportScriptMismatches(const std::filesystem::path& a_file, const hostreceiver::ReceiverScript& a_script)
+{
+    const std::vector<hostreceiver::ScriptMismatch> mismatches = hostreceiver::CheckAgainstReference(a_script);
+    for (const hostreceiver::ScriptMismatch& mismatch : mismatches) {
+        Err(a_file.string() + ":" + std::to_string(mismatch.line) + ": error: " + mismatch.text);
+    }
+    return mismatches.size();
+}
+
+// With --strict, the run fails when the script or a call did not fit: one line for each.
+int StrictVerdict(std::size_t a_scriptMismatches, std::size_t a_callFailures)
+{
+    if (a_scriptMismatches != 0) {
+        Err("host: error: --strict: " + std::to_string(a_scriptMismatches) + " function" +
+            (a_scriptMismatches == 1 ? " Kestrova calls is" : "s Kestrova calls are") +
+            " missing from the receiver script or declared otherwise");
+    }
+    if (a_callFailures != 0) {
+        Err("host: error: --strict: " + std::to_string(a_callFailures) + " call" +
+            (a_callFailures == 1 ? " does" : "s do") + " not fit the receiver script");
+    }
+    return a_scriptMismatches + a_callFailures == 0 ? kExitDone : kExitReceiverMismatch;
+}
+
 }  // namespace
 
 int RunHost(const HostOptions& a_options)
@@ -829,6 +861,9 @@ int RunHost(const HostOptions& a_options)
             " if it is there");
     }
 
+    // After the line that says where the game folder is, before any plug-in runs.
+    const std::size_t scriptMismatches = receiver ? ReportScriptMismatches(*a_options.receiver, *receiver) : 0;
+
     hostsfse::LoaderOptions loaderOptions;
     loaderOptions.plugin = a_options.plugin;
     loaderOptions.noMessaging = a_options.noMessaging;
@@ -860,10 +895,8 @@ int RunHost(const HostOptions& a_options)
     if (status == kExitDone && world.GetCounters().AnyOutstanding()) {
         Out(interpreter.LeaksLine());
     }
-    if (status == kExitDone && a_options.strict && interpreter.ReceiverFailures() != 0) {
-        Err("host: error: --strict: " + std::to_string(interpreter.ReceiverFailures()) + " call" +
-            (interpreter.ReceiverFailures() == 1 ? " does" : "s do") + " not fit the receiver script");
-        return kExitReceiverMismatch;
+    if (status == kExitDone && a_options.strict) {
+        return StrictVerdict(scriptMismatches, interpreter.ReceiverFailures());
     }
     return status;
 }

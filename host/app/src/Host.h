@@ -9,9 +9,10 @@ namespace hostapp {
 // Exit codes: 0 done; 1 the host could not set itself up (no stub DLL, no address library
 // written, unreadable receiver script); 2 a malformed command line or scenario; 3 a plug-in
 // called a game object through a vtable slot it does not have (the scenario stops there); 4 a
-// plug-in used a freed menu or one of its values; 5 with --strict, the scenario ran to its end but a call did not fit
-// the receiver script; 6 the DLL of --plugin could not be opened or loaded (the scenario stops at
-// its load).
+// plug-in used a freed menu or one of its values; 5 with --strict, the scenario ran to its end but
+// a call did not fit the receiver script, or the script lacks or declares otherwise a function
+// Kestrova calls; 6 the DLL of --plugin could not be opened or loaded (the scenario stops at its
+// load).
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitSetUpFailed = 1;
 inline constexpr int kExitBadScenario = 2;

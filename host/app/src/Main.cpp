@@ -5,6 +5,7 @@
 
 #include "Host.h"
 #include "hostgame/World.h"
+#include "hostreceiver/ReceiverReference.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
         }
         if (parsed.options->help) {
             std::fputs(hostapp::HelpText(hostgame::World::EventNames()).c_str(), stdout);
+            return hostapp::kExitDone;
+        }
+        if (parsed.options->listEvents) {
+            std::fputs(hostreceiver::ReferenceText().c_str(), stdout);
             return hostapp::kExitDone;
         }
         return hostapp::RunHost(*parsed.options);

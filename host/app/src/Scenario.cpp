@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverReference.h"
 
 namespace hostapp {
 namespace {
@@ -163,6 +164,28 @@ ParsedLine ParseVar(const CommandSpec&, std::string_view a_rest)
     return Made(std::move(command));
 }
 
+// The fuel meter's fields are text fields in the game, so both readings are strings: AMOUNT is one
+// word, TEXT the rest of the line after the single blank that follows it, verbatim.
+ParsedLine ParseFuel(const CommandSpec&, std::string_view a_rest)
+{
+    const std::string_view amount = TakeWord(a_rest);
+    if (amount.empty() || a_rest.empty()) {
+        return Fail("fuel takes AMOUNT TEXT, the fuel meter's amount (one word) and data texts: fuel 75 12.5 LY");
+    }
+    Command command;
+    command.kind = Command::Kind::kFuel;
+    const std::pair<hostreceiver::FuelMeterField, std::string_view> fields[] = {{hostreceiver::kFuelAmount, amount},
+                                                                                 {hostreceiver::kFuelData, a_rest}};
+    for (const auto& [field, text] : fields) {
+        Command& set = command.body.emplace_back();
+        set.kind = Command::Kind::kVar;
+        set.menu = std::string(hostreceiver::kStarMapMenu);
+        set.path = std::string(field.path);
+        set.value = hostgame::MovieVariable::String(text);
+    }
+    return Made(std::move(command));
+}
+
 ParsedLine ParseConsole(const CommandSpec&, std::string_view a_rest)
 {
     if (a_rest.empty()) {
@@ -252,6 +275,7 @@ constexpr CommandSpec kCommands[] = {
     {"var", "MENU PATH KIND VALUE", "sets a variable of MENU's movie (KIND: string, managed, wstring, bool, ...)",
      &ParseVar},
     {"unset", "MENU PATH", "removes a variable of MENU's movie", &ParseUnset},
+    {"fuel", "AMOUNT TEXT", "sets the star map's fuel meter: its amount and data texts (fuel 75 12.5 LY)", &ParseFuel},
     {"nomovie", "MENU", "MENU has no movie", &OneMenu<Kind::kNoMovie>},
     {"noroot", "MENU", "MENU's movie has no root", &OneMenu<Kind::kNoRoot>},
     {"event", "NAME", "delivers one star map event or SaveLoadEvent to its sinks", &ParseEvent},
@@ -319,8 +343,10 @@ constexpr OptionSpec kOptions[] = {
      &Switch<&HostOptions::noSetSubgraphToDebug>},
     {"--keep-menus", "", "menus keep their object for the whole run instead of being freed when closed",
      &Switch<&HostOptions::keepMenus>},
-    {"--strict", "", "with --receiver: a call the script does not declare fails the run (exit code 5)",
+    {"--strict", "", "with --receiver: a call or a function that does not fit the script fails the run (exit code 5)",
      &Switch<&HostOptions::strict>},
+    {"--list-events", "", "what Kestrova calls on its receiver script for each event, and the fuel meter's paths",
+     &Switch<&HostOptions::listEvents>},
     {"--help", "", "this text", &Switch<&HostOptions::help>, "-h"},
 };
 
@@ -450,7 +476,7 @@ std::string_view UsageText() noexcept
 std::string HelpText(std::span<const std::string_view> a_eventNames)
 {
     std::string text(UsageText());
-    text += "events (for event NAME):\n";
+    text += "events (for event NAME; --list-events: what Kestrova calls for each):\n";
     std::string line = " ";
     for (const std::string_view name : a_eventNames) {
         if (line.size() > 1 && line.size() + 1 + name.size() > 100) {

@@ -21,11 +21,16 @@ bool EndsInAfterSeparator(std::string_view a_name, std::string_view a_word) noex
     if (separator != '_' && separator != '.') {
         return false;
     }
-    return std::equal(a_word.begin(), a_word.end(), a_name.begin() + static_cast<std::ptrdiff_t>(start),
-                      [](char a_a, char a_b) { return Lower(a_a) == Lower(a_b); });
+    return SameName(a_name.substr(start), a_word);
 }
 
 }  // namespace
+
+bool SameName(std::string_view a_a, std::string_view a_b) noexcept
+{
+    return std::equal(a_a.begin(), a_a.end(), a_b.begin(), a_b.end(),
+                      [](char a_x, char a_y) { return Lower(a_x) == Lower(a_y); });
+}
 
 std::size_t EditDistance(std::string_view a_from, std::string_view a_to)
 {

@@ -8,24 +8,6 @@
 namespace hostreceiver {
 namespace {
 
-char Lower(char a_c) noexcept
-{
-    return (a_c >= 'A' && a_c <= 'Z') ? static_cast<char>(a_c - 'A' + 'a') : a_c;
-}
-
-bool SameName(std::string_view a_a, std::string_view a_b) noexcept
-{
-    if (a_a.size() != a_b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a_a.size(); ++i) {
-        if (Lower(a_a[i]) != Lower(a_b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsBlank(char a_c) noexcept { return a_c == ' ' || a_c == '\t' || a_c == '\r'; }
 
 struct LogicalLine {
@@ -211,35 +193,42 @@ Declaration ReadDeclaration(const std::vector<std::string_view>& a_tokens, std::
     }
     ++i;
     int depth = 0;
-    bool parameterOpen = false;
-    bool parameterHasDefault = false;
+    // The parameter being read: its words before any "=" are its type and its name.
+    std::optional<DeclaredParameter> parameter;
+    std::size_t parameterWords = 0;
     bool closed = false;
     auto finishParameter = [&] {
-        if (parameterOpen) {
-            ++function.parameterCount;
-            function.requiredCount += parameterHasDefault ? 0 : 1;
+        if (parameter) {
+            function.requiredCount += parameter->hasDefault ? 0 : 1;
+            function.parameters.push_back(std::move(*parameter));
         }
-        parameterOpen = false;
-        parameterHasDefault = false;
+        parameter.reset();
+        parameterWords = 0;
     };
     for (; i < a_tokens.size(); ++i) {
         const std::string_view token = a_tokens[i];
-        if (token == "(") {
-            ++depth;
-        } else if (token == ")" && depth > 0) {
-            --depth;
-        } else if (token == ")") {
+        if (token == ")" && depth == 0) {
             finishParameter();
             closed = true;
             ++i;
             break;
-        } else if (token == "," && depth == 0) {
+        }
+        if (token == "," && depth == 0) {
             finishParameter();
             continue;
-        } else if (token == "=" && depth == 0) {
-            parameterHasDefault = true;
         }
-        parameterOpen = true;
+        if (!parameter) {
+            parameter.emplace();
+        }
+        if (token == "(") {
+            ++depth;
+        } else if (token == ")") {
+            --depth;
+        } else if (token == "=" && depth == 0) {
+            parameter->hasDefault = true;
+        } else if (!parameter->hasDefault && depth == 0 && parameterWords < 2) {
+            (parameterWords++ == 0 ? parameter->type : parameter->name) = std::string(token);
+        }
     }
     if (!closed) {
         result.error = "the parameter list of " + function.name + " is not closed";
@@ -284,7 +273,7 @@ ParsedReceiver ParseReceiverScript(std::string_view a_source)
     }
 
     ReceiverScript script;
-    std::size_t scriptNameLine = 0;
+    std::size_t& scriptNameLine = script.scriptNameLine;
     std::optional<OpenBody> body;  // the function or event whose End line is still to come
     for (const LogicalLine& logical : stripped.lines) {
         const std::vector<std::string_view> tokens = Tokens(logical.text);
@@ -369,6 +358,40 @@ ParsedReceiver ParseReceiverScript(std::string_view a_source)
     return parsed;
 }
 
+bool IsFloatWord(std::string_view a_word) noexcept
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < a_word.size() && a_word[i] >= '0' && a_word[i] <= '9') {
+            ++i;
+        }
+        return i - start;
+    };
+    const auto sign = [&] {
+        if (i < a_word.size() && (a_word[i] == '-' || a_word[i] == '+')) {
+            ++i;
+        }
+    };
+    sign();
+    std::size_t mantissa = digits();
+    if (i < a_word.size() && a_word[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < a_word.size() && (a_word[i] == 'e' || a_word[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == a_word.size();
+}
+
 std::vector<std::string_view> SplitPapyrusArguments(std::string_view a_arguments)
 {
     std::vector<std::string_view> arguments;
@@ -418,14 +441,26 @@ std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string
         return called + " is not declared Global (line " + std::to_string(function->line) +
                "), so CGF cannot call it";
     }
-    const std::size_t passed = SplitPapyrusArguments(a_arguments).size();
-    if (passed < function->requiredCount || passed > function->parameterCount) {
-        std::string takes = std::to_string(function->parameterCount);
-        if (function->requiredCount != function->parameterCount) {
+    const std::vector<std::string_view> arguments = SplitPapyrusArguments(a_arguments);
+    const std::size_t passed = arguments.size();
+    const std::size_t count = function->parameters.size();
+    if (passed < function->requiredCount || passed > count) {
+        std::string takes = std::to_string(count);
+        if (function->requiredCount != count) {
             takes = std::to_string(function->requiredCount) + " to " + takes;
         }
-        return called + " takes " + takes + " argument" + (function->parameterCount == 1 ? "" : "s") +
-               ", the call passes " + std::to_string(passed);
+        return called + " takes " + takes + " argument" + (count == 1 ? "" : "s") + ", the call passes " +
+               std::to_string(passed);
+    }
+    std::string notFloat;
+    for (std::size_t i = 0; i < passed; ++i) {
+        if (SameName(function->parameters[i].type, "float") && !IsFloatWord(arguments[i])) {
+            notFloat += (notFloat.empty() ? ": " : ", ") + std::string("argument ") + std::to_string(i + 1) + " \"" +
+                        std::string(arguments[i]) + "\" is not a Float";
+        }
+    }
+    if (!notFloat.empty()) {
+        return called + notFloat;
     }
     return std::nullopt;
 }

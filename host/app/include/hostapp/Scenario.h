@@ -23,6 +23,7 @@ struct Command {
         kShow,     // show MENU
         kHide,     // hide MENU
         kVar,      // var MENU PATH KIND VALUE
+        kFuel,     // fuel AMOUNT TEXT: the two var commands of the star map's fuel meter
         kUnset,    // unset MENU PATH
         kEvent,    // event NAME
         kConsole,  // console LINE
@@ -50,7 +51,7 @@ struct Command {
     // that reads the scenario, which is the game's main thread. Set by "on THREAD COMMAND".
     std::string thread;
     std::size_t line = 0;        // the scenario line it was read from (set by the reader; 0: unknown)
-    std::vector<Command> body;   // kTogether: the block's lines, in order
+    std::vector<Command> body;   // kTogether: the block's lines, in order; kFuel: its two kVar commands
 };
 
 // The canonical name of a game thread word: "main", "interface", "script" (= "script1") or
@@ -101,6 +102,7 @@ struct HostOptions {
     bool keepMenus = false;                         // --keep-menus
     bool strict = false;                            // --strict (needs --receiver)
     bool help = false;                              // --help
+    bool listEvents = false;                        // --list-events
     std::optional<std::string> scenario;            // a file, or "-" for standard input
 };
 
@@ -132,7 +134,7 @@ const OptionSpec* FindOption(std::string_view a_name) noexcept;
 std::string_view UsageText() noexcept;
 
 // What --help and the help command print: the usage text, then the names the event command takes
-// (a_eventNames, the game's list), several a line.
+// (a_eventNames, the game's list), several a line, under a heading that points to --list-events.
 std::string HelpText(std::span<const std::string_view> a_eventNames);
 
 }  // namespace hostapp

@@ -10,6 +10,9 @@
 
 namespace hostreceiver {
 
+// Whether two names are the same but for ASCII case, as Papyrus names are.
+bool SameName(std::string_view a_a, std::string_view a_b) noexcept;
+
 // The number of single-character edits (insert, delete, replace, or swap two neighbours) that turn
 // a_from into a_to, ignoring ASCII case.
 std::size_t EditDistance(std::string_view a_from, std::string_view a_to);

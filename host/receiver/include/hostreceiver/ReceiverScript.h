@@ -10,11 +10,18 @@
 
 namespace hostreceiver {
 
+// One parameter of a declared function.
+struct DeclaredParameter {
+    std::string type;  // as written: "Float", "int", "Float[]", "MyScript"
+    std::string name;  // empty when the declaration names none
+    bool hasDefault = false;
+};
+
 // One function the script declares.
 struct DeclaredFunction {
     std::string name;
-    std::size_t parameterCount = 0;  // every parameter
-    std::size_t requiredCount = 0;   // parameters without a default value
+    std::vector<DeclaredParameter> parameters;  // in order
+    std::size_t requiredCount = 0;              // parameters without a default value
     bool global = false;
     bool native = false;
     std::size_t line = 0;            // where the declaration begins (1-based)
@@ -22,6 +29,7 @@ struct DeclaredFunction {
 
 struct ReceiverScript {
     std::string scriptName;  // from the ScriptName line; empty when the source has none
+    std::size_t scriptNameLine = 0;
     std::vector<DeclaredFunction> functions;
 
     // The function of that name (Papyrus names ignore case), or null.
@@ -49,9 +57,17 @@ ParsedReceiver ParseReceiverScript(std::string_view a_source);
 // escapes) is one argument.
 std::vector<std::string_view> SplitPapyrusArguments(std::string_view a_arguments);
 
+// Whether a CGF argument is a word a Float parameter takes: a decimal number, as Kestrova writes
+// its readings ("75.000000", "-1"): an optional sign, digits with an optional decimal point (at
+// least one digit), and an optional exponent ("1e3"). Not "inf", "nan", hexadecimal, quoted text,
+// or a number with anything after it ("12.5LY").
+bool IsFloatWord(std::string_view a_word) noexcept;
+
 // Checks one CGF call against the script. Nothing when the call fits; otherwise the reason,
 // naming the function, e.g. "OnCancel takes 2 arguments, the call passes 1"; a function the script
-// does not declare gets the nearest Global one ("...; did you mean OnCancel?").
+// does not declare gets the nearest Global one ("...; did you mean OnCancel?"). An argument for a
+// Float parameter must be a word IsFloatWord takes ("S.F: argument 1 "stof_exception" is not a
+// Float", each such argument named); the arguments of other types are not looked at.
 std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string_view a_calledScript,
                                      std::string_view a_function, std::string_view a_arguments);
 

@@ -1,0 +1,157 @@
+#include "hostreceiver/ReceiverReference.h"
+
+#include <algorithm>
+
+#include "hostreceiver/NearestName.h"
+
+namespace hostreceiver {
+namespace {
+
+// An event passes the fuel meter's amount reading, then its data reading; the request passes the
+// one reading asked for.
+constexpr ReferenceParameter kEventParameters[] = {{"Float", "afFuelConsumption"}, {"Float", "afMaxFuelRange"}};
+constexpr ReferenceParameter kRequestParameters[] = {{"Float", "afValue"}};
+
+constexpr ReferenceCall kReference[] = {
+    {"StarMapMenu_LandingInputInProgress", "OnLandingInputInProgress", kEventParameters, "bLandingInputInProgress",
+     "1"},
+    {"StarMapMenu_MarkerGroupContainerVisibilityChanged", "OnMarkerGroupContainerVisibilityChanged", kEventParameters,
+     "bMarkerGroupContainerVisibilityChanged", "1"},
+    {"StarMapMenu_MarkerGroupEntryClicked", "OnMarkerGroupEntryClicked", kEventParameters, "bMarkerGroupEntryClicked",
+     "1"},
+    {"StarMapMenu_MarkerGroupEntryHoverChanged", "OnMarkerGroupEntryHoverChanged", kEventParameters,
+     "bMarkerGroupEntryHoverChanged", "1"},
+    {"StarMapMenu_ShowRealCursor", "OnShowRealCursor", kEventParameters, "bShowRealCursor", "1"},
+    {"StarMapMenu_QuickSelectChange", "OnQuickSelectChange", kEventParameters, "bQuickSelectChange", "1"},
+    {"StarMapMenu_OnHintButtonClicked", "OnHintButtonClicked", kEventParameters, "bOnHintButtonClicked", "1"},
+    {"StarMapMenu_Galaxy_FocusSystem", "OnGalaxyFocusSystem", kEventParameters, "bGalaxyFocusSystem", "1"},
+    {"StarMapMenu_OnCancel", "OnCancel", kEventParameters, "bOnCancel", "1"},
+    {"StarMapMenu_OnClearRoute", "OnClearRoute", kEventParameters, "bOnClearRoute", "1"},
+    {"StarMapMenu_OnOutpostEntrySelected", "OnOutpostEntrySelected", kEventParameters, "bOnOutpostEntrySelected", "1"},
+    {"StarMapMenu_ExecuteRoute", "OnExecuteRoute", kEventParameters, "bExecuteRoute", "1"},
+    {"KestrovaRequestCallback fuelconsumption/maxfuelrange", "OnRequestedCallback", kRequestParameters, "", ""},
+};
+
+// Rows of cells, each column as wide as its widest cell and two blanks apart.
+std::string Columns(const std::vector<std::vector<std::string>>& a_rows)
+{
+    std::vector<std::size_t> widths;
+    for (const auto& row : a_rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    }
+    std::string text;
+    for (const auto& row : a_rows) {
+        std::string line = " ";
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += " " + row[i];
+            if (i + 1 < row.size()) {
+                line.append(widths[i] - row[i].size() + 1, ' ');
+            }
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string Declaration(const ReferenceCall& a_call) { return "Function " + Signature(a_call) + " Global"; }
+
+// Why a found declaration does not fit a_call, or empty.
+std::string Misfit(const DeclaredFunction& a_declared, const ReferenceCall& a_call)
+{
+    const std::string fix = "; Kestrova calls " + Declaration(a_call);
+    if (!a_declared.global) {
+        return a_declared.name + " is not declared Global, so CGF cannot call it" + fix;
+    }
+    const std::size_t passed = a_call.parameters.size();
+    if (a_declared.requiredCount > passed || a_declared.parameters.size() < passed) {
+        return a_declared.name + " takes " + std::to_string(a_declared.parameters.size()) + " parameter" +
+               (a_declared.parameters.size() == 1 ? "" : "s") +
+               (a_declared.requiredCount != a_declared.parameters.size()
+                    ? " (" + std::to_string(a_declared.requiredCount) + " without a default)"
+                    : "") +
+               ", Kestrova passes " + std::to_string(passed) + fix;
+    }
+    std::string misfits;
+    for (std::size_t i = 0; i < passed; ++i) {
+        const DeclaredParameter& parameter = a_declared.parameters[i];
+        const ReferenceParameter& expected = a_call.parameters[i];
+        if (!SameName(parameter.type, expected.type)) {
+            misfits += (misfits.empty() ? "" : ", ") + std::string("parameter ") + std::to_string(i + 1) +
+                       (parameter.name.empty() ? "" : " " + parameter.name) + " is " + parameter.type + ", not " +
+                       std::string(expected.type);
+        }
+    }
+    return misfits.empty() ? std::string() : a_declared.name + ": " + misfits + fix;
+}
+
+}  // namespace
+
+std::span<const ReferenceCall> ReceiverReference() noexcept { return kReference; }
+
+std::string Signature(const ReferenceCall& a_call)
+{
+    std::string text = std::string(a_call.function) + "(";
+    for (const ReferenceParameter& parameter : a_call.parameters) {
+        text += (&parameter == a_call.parameters.data() ? "" : ", ") + std::string(parameter.type) + " " +
+                std::string(parameter.name);
+    }
+    return text + ")";
+}
+
+std::string ReferenceText()
+{
+    const auto cell = [](std::string_view a_text) { return a_text.empty() ? std::string("-") : std::string(a_text); };
+    std::vector<std::vector<std::string>> calls{{"event or request", "receiver function", "INI key", "default"}};
+    for (const ReferenceCall& call : kReference) {
+        calls.push_back({std::string(call.trigger), Signature(call), cell(call.iniKey), cell(call.iniDefault)});
+    }
+    std::vector<std::vector<std::string>> fields;
+    for (const FuelMeterField& field : {kFuelAmount, kFuelData}) {
+        fields.push_back({std::string(field.field), std::string(field.path),
+                          "(KestrovaRequestCallback " + std::string(field.requestWord) + ")"});
+    }
+    return "Kestrova calls these Global functions of its receiver script (sScriptName) through CGF:\n" +
+           Columns(calls) + "the fuel meter's movie variables on " + std::string(kStarMapMenu) +
+           " (each event passes the amount, then the data):\n" + Columns(fields);
+}
+
+std::vector<ScriptMismatch> CheckAgainstReference(const ReceiverScript& a_script)
+{
+    // Declarations no reference function has: where a misspelt one may be.
+    std::vector<std::string_view> others;
+    for (const DeclaredFunction& declared : a_script.functions) {
+        const bool known = std::any_of(kReference, std::end(kReference), [&](const ReferenceCall& a_call) {
+            return SameName(a_call.function, declared.name);
+        });
+        if (!known) {
+            others.push_back(declared.name);
+        }
+    }
+    std::vector<ScriptMismatch> mismatches;
+    for (const ReferenceCall& call : kReference) {
+        if (const DeclaredFunction* declared = a_script.Find(call.function)) {
+            if (std::string misfit = Misfit(*declared, call); !misfit.empty()) {
+                mismatches.push_back({declared->line, std::move(misfit)});
+            }
+            continue;
+        }
+        const std::string called = "Kestrova calls " + Declaration(call) + " on " + std::string(call.trigger);
+        if (const auto meant = NearestName(call.function, others)) {
+            mismatches.push_back({a_script.Find(*meant)->line, std::string(*meant) +
+                                                                   " is not a function Kestrova calls; did you mean " +
+                                                                   std::string(call.function) + "? " + called});
+            std::erase(others, *meant);  // one misspelling stands for one function
+        } else {
+            mismatches.push_back(
+                {a_script.scriptNameLine, "the script lacks " + std::string(call.function) + ": " + called});
+        }
+    }
+    std::stable_sort(mismatches.begin(), mismatches.end(),
+                     [](const ScriptMismatch& a_a, const ScriptMismatch& a_b) { return a_a.line < a_b.line; });
+    return mismatches;
+}
+
+}  // namespace hostreceiver
