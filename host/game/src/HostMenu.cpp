@@ -7,6 +7,7 @@
 #include "Door.h"
 #include "GuardedPages.h"
 #include "EventSources.h"
+#include "GameFaults.h"
 #include "Recording.h"
 #include "Values.h"
 
@@ -49,8 +50,14 @@ void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexc
 
 bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
 {
-    return Door("GetMovieVariable called", false,
-                [&](Inside& a_inside) { return a_self->menu->GetVariable(a_inside, a_value, a_path); });
+    FaultKind fault = FaultKind::kNone;
+    const bool found = Door("GetMovieVariable called", false, [&](Inside& a_inside) {
+        fault = a_inside.Faults().getVariable;
+        // A faulting GetVariable fills nothing: the movie hands out no value.
+        return fault == FaultKind::kNone && a_self->menu->GetVariable(a_inside, a_value, a_path);
+    });
+    RaiseGameFault(fault);  // decided under the lock, raised outside it
+    return found;
 }
 
 const msabi::Vtable<2>& RootVtable()
@@ -83,7 +90,13 @@ void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
 
 void OwnerReleaseValue(ValueOwnerObject*, Value* a_value) noexcept
 {
-    Door("a GFx value was released", [&](Inside& a_inside) { ForgetOutstandingValue(a_inside, a_value); });
+    FaultKind fault = FaultKind::kNone;
+    Door("a GFx value was released", [&](Inside& a_inside) {
+        // A faulting release faults after the movie took the value back.
+        ForgetOutstandingValue(a_inside, a_value);
+        fault = a_inside.Faults().releaseValue;
+    });
+    RaiseGameFault(fault);  // decided under the lock, raised outside it
 }
 
 const msabi::Vtable<1>& ValueOwnerVtable()
