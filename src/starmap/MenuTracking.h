@@ -41,7 +41,8 @@ public:
     // Lets go of the menu taken, if still held; later calls do nothing.
     void Release() noexcept { hold_.Release(); }
 
-    [[nodiscard]] UnwindRelease& Hold() noexcept { return hold_; }
+    // The hold the releasing frame lets go of when the game's unwind passes it.
+    [[nodiscard]] UnwindRelease& HoldForUnwind() noexcept { return hold_; }
 
 private:
     static void Leave(void* a_read) noexcept;
@@ -82,7 +83,7 @@ auto ReadStarMapMenu(Body&& a_body) -> std::invoke_result_t<Body&, RE::IMenu*>
     };
     detail::StarMapMenuRead read;
     Call call{a_body, read, std::nullopt};
-    detail::kestrova_CallReleasingOnUnwind(&Call::Run, &call, &read.Hold());
+    detail::kestrova_CallReleasingOnUnwind(&Call::Run, &call, &read.HoldForUnwind());
     read.Release();
     return std::move(*call.result);
 }
