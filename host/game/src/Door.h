@@ -10,7 +10,8 @@
 // lists are only ever touched by one thread at a time.
 //
 // The door hands out the world's parts one by one (menus, events, values, console, records,
-// options), so a subsystem reaches the parts it needs and never the world's state as a whole.
+// options, fault switches), so a subsystem reaches the parts it needs and never the world's state
+// as a whole.
 
 #include <cstdint>
 #include <exception>
