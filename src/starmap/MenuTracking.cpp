@@ -26,15 +26,28 @@ bool IsStarMapMenuName(const char* a_name) noexcept
 
 }  // namespace
 
-StarMapMenuRead::StarMapMenuRead() noexcept
-    : epoch_(starMapMenuReads.Enter()), menu_(GalaxyStarMapMenuPtr.load())
+namespace detail {
+
+StarMapMenuRead::StarMapMenuRead() noexcept : hold_(&StarMapMenuRead::Leave, this) {}
+
+RE::IMenu* StarMapMenuRead::Begin() noexcept
 {
+    // Counted first, then held, then the pointer taken. A close that replaces the pointer after
+    // the load below flips the epoch after this count, and so waits for this read before the game
+    // frees the menu; taken before the count, the menu could be replaced and freed between the
+    // load and the count. Held before the load, so that whatever ends the read from here on lets
+    // go of this count.
+    epoch_ = starMapMenuReads.Enter();
+    hold_.Hold();
+    return GalaxyStarMapMenuPtr.load();
 }
 
-StarMapMenuRead::~StarMapMenuRead()
+void StarMapMenuRead::Leave(void* a_read) noexcept
 {
-    starMapMenuReads.Leave(epoch_);
+    starMapMenuReads.Leave(static_cast<StarMapMenuRead*>(a_read)->epoch_);
 }
+
+}  // namespace detail
 
 void ReplaceStarMapMenu(RE::IMenu* a_menu) noexcept
 {

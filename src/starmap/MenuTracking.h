@@ -3,9 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "RE/Events.h"
 #include "RE/Menus.h"
+#include "starmap/detail/UnwindRelease.h"
 
 namespace kestrova {
 
@@ -13,30 +17,76 @@ inline constexpr const char* kStarMapMenuName = "GalaxyStarMapMenu";
 
 // The open star map menu, or null. Not owned: the game shows and destroys its menus. Filled only
 // by HandleOnMenuInterfaceEvent, cleared only by the menu open/close sink, both through
-// ReplaceStarMapMenu; read only through StarMapMenuRead. Atomic because those run on different
+// ReplaceStarMapMenu; read only through ReadStarMapMenu. Atomic because those run on different
 // threads.
 extern std::atomic<RE::IMenu*> GalaxyStarMapMenuPtr;
 
-// One read of the held star map menu. From its construction to its destruction the menu it took
-// (or null) stays alive: the closing event waits for it (ReplaceStarMapMenu), and the game frees
-// a menu only after its closing event has been delivered. Readers never wait for one another or
-// for a writer. Made on the stack of the reading thread; every call on the menu, its movie, its
-// root and the values they fill is made before it goes out of scope. Nothing inside may run a
-// console line or anything else that could deliver a menu's closing event on the same thread.
+namespace detail {
+
+// One read's hold on the held star map menu (ReadStarMapMenu). Begin counts the read in and
+// takes the pointer; the hold is let go once, by Release, by the destructor (this plug-in's own
+// exception), or by the unwind handler of kestrova_CallReleasingOnUnwind (a fault the game raised
+// inside the read and caught above the plug-in). Made on the stack of the reading thread, used on
+// it alone.
 class StarMapMenuRead {
 public:
     StarMapMenuRead() noexcept;
     StarMapMenuRead(const StarMapMenuRead&) = delete;
     StarMapMenuRead& operator=(const StarMapMenuRead&) = delete;
-    ~StarMapMenuRead();
+    ~StarMapMenuRead() { Release(); }
 
-    // The menu held when the read began, or null.
-    [[nodiscard]] RE::IMenu* Menu() const noexcept { return menu_; }
+    // Counts the read in, then takes the pointer: the menu held now, or null. Once per read.
+    [[nodiscard]] RE::IMenu* Begin() noexcept;
+
+    // Lets go of the menu taken, if still held; later calls do nothing.
+    void Release() noexcept { hold_.Release(); }
+
+    // The hold the releasing frame lets go of when the game's unwind passes it.
+    [[nodiscard]] UnwindRelease& HoldForUnwind() noexcept { return hold_; }
 
 private:
-    std::uint32_t epoch_;
-    RE::IMenu* menu_;
+    static void Leave(void* a_read) noexcept;
+
+    std::uint32_t epoch_ = 0;
+    UnwindRelease hold_;
 };
+
+}  // namespace detail
+
+// Runs a_body(menu) as one read of the held star map menu and returns what a_body returns. menu
+// is the menu held when the read began, or null. From a_body's start to its end the menu stays
+// alive: the closing event waits for the read (ReplaceStarMapMenu), and the game frees a menu
+// only after its closing event has been delivered. Readers never wait for one another or for a
+// writer. Every call on the menu, its movie, its root and the values they fill belongs inside
+// a_body: the read is let go however it ends, when a_body returns, when it throws (the exception
+// goes on to the caller), and when the game catches a fault it raised inside a_body in a frame
+// above the plug-in (on Windows: structured exceptions, whose unwind runs no destructor of this
+// plug-in's frames; nothing is swallowed, the game's handler sees the fault as before). Nothing
+// inside may run a console line or anything else that could deliver a menu's closing event on
+// the same thread.
+template <class Body>
+auto ReadStarMapMenu(Body&& a_body) -> std::invoke_result_t<Body&, RE::IMenu*>
+{
+    using Result = std::invoke_result_t<Body&, RE::IMenu*>;
+    static_assert(!std::is_void_v<Result>, "a read gives what it read");
+    struct Call {
+        Body& body;
+        detail::StarMapMenuRead& read;
+        std::optional<Result> result;
+
+        // Inside the releasing frame: the count, the pointer and every game call of the read.
+        static void Run(void* a_call)
+        {
+            Call& call = *static_cast<Call*>(a_call);
+            call.result.emplace(call.body(call.read.Begin()));
+        }
+    };
+    detail::StarMapMenuRead read;
+    Call call{a_body, read, std::nullopt};
+    detail::kestrova_CallReleasingOnUnwind(&Call::Run, &call, &read.HoldForUnwind());
+    read.Release();
+    return std::move(*call.result);
+}
 
 // Stores a_menu (may be null) into GalaxyStarMapMenuPtr and returns only once no read that began
 // before the store is still in flight, so the menu it replaced is touched by no one afterwards.

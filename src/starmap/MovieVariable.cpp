@@ -26,32 +26,36 @@ std::string GetAS3VariableAsString(std::string a_menuName, std::string a_variabl
         return {};
     }
     try {
-        // Taken once, and alive until this read ends: the menu's closing event on the interface
-        // thread waits for it, and the game frees the menu only after that event.
-        const StarMapMenuRead read;
-        RE::IMenu* const menu = read.Menu();
-        if (menu == nullptr) {
-            diag::error("GetAS3VariableAsString   -->   theMenu is nullptr.");
-            return {};
-        }
-        RE::Scaleform::GFx::ASMovieRootBase* const root = GetMenuRoot(menu);
-        if (root == nullptr) {
-            diag::error("GetAS3VariableAsString   -->   menuRoot is nullptr.");
-            return {};
-        }
+        // The menu is taken once, and stays alive until the read ends: the menu's closing event
+        // on the interface thread waits for it, and the game frees the menu only after that
+        // event. Every call into the game's menu, movie, root and value lies inside the read, so
+        // it is let go also when the game catches, above the plug-in, a fault raised in them.
+        return ReadStarMapMenu([&a_variablePath](RE::IMenu* a_menu) -> std::string {
+            if (a_menu == nullptr) {
+                diag::error("GetAS3VariableAsString   -->   theMenu is nullptr.");
+                return {};
+            }
+            RE::Scaleform::GFx::ASMovieRootBase* const root = GetMenuRoot(a_menu);
+            if (root == nullptr) {
+                diag::error("GetAS3VariableAsString   -->   menuRoot is nullptr.");
+                return {};
+            }
 
-        // Released by its destructor on every way out of this block, a throw included, and before
-        // the read ends: the release calls back into the menu's movie.
-        RE::Scaleform::GFx::Value value;
-        if (!root->GetVariable(&value, a_variablePath.c_str())) {
-            diag::error("GetAS3VariableAsString   -->   GFxValue is nullptr.");
-            return {};
-        }
-        std::string text = GFxValueToText(value);
-        if (text.empty()) {
-            diag::error("GetAS3VariableAsString   -->   returning empty string.");
-        }
-        return text;
+            // Released by its destructor on every way out of this body but the game's unwind (a
+            // fault the game raised and caught above the plug-in: the value then stays the
+            // movie's, as nothing may call into a game that just faulted), and before the read
+            // ends: the release calls back into the menu's movie.
+            RE::Scaleform::GFx::Value value;
+            if (!root->GetVariable(&value, a_variablePath.c_str())) {
+                diag::error("GetAS3VariableAsString   -->   GFxValue is nullptr.");
+                return {};
+            }
+            std::string text = GFxValueToText(value);
+            if (text.empty()) {
+                diag::error("GetAS3VariableAsString   -->   returning empty string.");
+            }
+            return text;
+        });
     } catch (const std::exception& e) {
         diag::error("GetAS3VariableAsString   -->   reading {} failed: {}", a_variablePath, e.what());
     } catch (...) {

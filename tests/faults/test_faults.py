@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import time
 import unittest
 from pathlib import Path
@@ -102,6 +103,47 @@ class Movies(FaultTestCase):
                 texts = run.log
                 self.assertEqual(sum(1 for i in range(len(texts) - 1) if texts[i:i + 2] == root_lines), 5)
                 self.assertEqual(run.ini, PLAYER_INI)
+
+
+class GameFaultsInsideReads(FaultTestCase):
+    """A fault the game raises inside a star map read (in its variable query, or in the release of
+    the value it handed out), caught by the game above the plug-in where it called the plug-in:
+    the unwind skips the plug-in's destructors, yet the read is let go, so the next close of the
+    star map returns and a later star map is read as before. A read left counted makes that close
+    wait forever: the run is given a short time and fails with a clear message instead of hanging."""
+
+    # How long a run may take: a few seconds suffice, a close that waits forever takes them all.
+    TIMEOUT = 30
+    FAULTS = [("getvariable av", "0xC0000005"), ("getvariable cxx", "0xE06D7363"), ("release av", "0xC0000005")]
+    # Where the read happens, and the call the game catches the fault in.
+    READS = [("event StarMapMenu_OnCancel", "ProcessEvent of StarMapMenu_OnCancel"),
+             ("console KestrovaRequestCallback fuelconsumption", "the command handler of KestrovaRequestCallback"),
+             ("on script1 console KestrovaRequestCallback fuelconsumption",
+              "the command handler of KestrovaRequestCallback")]
+
+    def test_a_fault_caught_above_a_read_lets_the_star_map_close(self):
+        for fault, code in self.FAULTS:
+            for read, call in self.READS:
+                with self.subTest(fault=fault, read=read):
+                    site = fault.split()[0]
+                    scenario = ["boot", *star_map("75", "12.5 LY"), f"fault {fault}", read, f"fault {site} off",
+                                f"on interface hide {STAR_MAP}", *star_map("35", "30 LY"),
+                                "event StarMapMenu_OnCancel", "console KestrovaRequestCallback maxfuelrange", "leaks"]
+                    try:
+                        run = run_host(scenario, timeout=self.TIMEOUT)
+                    except subprocess.TimeoutExpired:
+                        self.fail(f"the host did not end within {self.TIMEOUT} s: the star map's close waits for "
+                                  f"the read that the caught fault ({fault}, in {call}) left counted")
+                    self.assertRanToTheEnd(run)
+                    caught = [line for line in run.stderr.splitlines() if line.startswith("game: caught")]
+                    self.assertEqual(caught, [f"game: caught exception {code} raised inside a plug-in call ({call})"])
+                    # The faulting read forwarded nothing; the later star map is read as it is.
+                    self.assertEqual(run.papyrus(), ["papyrus: KestrovaReceiverScript.OnCancel 35.000000 30.000000",
+                                                     "papyrus: KestrovaReceiverScript.OnRequestedCallback 30.000000"])
+                    texts = run.log_texts()
+                    self.assertIn("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.", texts)
+                    # The plug-in swallowed nothing: no handler of its own saw the game's fault.
+                    self.assertFalse([text for text in texts if "failed" in text], texts)
 
 
 class LogFile(FaultTestCase):

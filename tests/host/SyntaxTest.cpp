@@ -186,6 +186,26 @@ TEST(ScenarioLine, ReadsCommands)
     EXPECT_EQ(command("on script1 repeat 2 on interface console x").repeated->thread, "interface");
     EXPECT_EQ(command("together 1000").number, 1000u);
 
+    // The site and the kind of a fault: each pair reads as itself.
+    struct FaultCase {
+        const char* line;
+        hostgame::FaultSite site;
+        hostgame::FaultKind kind;
+    };
+    for (const FaultCase& c : {FaultCase{"fault getvariable av", hostgame::FaultSite::kGetVariable,
+                                         hostgame::FaultKind::kAccessViolation},
+                               FaultCase{"fault getvariable cxx", hostgame::FaultSite::kGetVariable,
+                                         hostgame::FaultKind::kMicrosoftCxxThrow},
+                               FaultCase{"fault release av \r", hostgame::FaultSite::kReleaseValue,
+                                         hostgame::FaultKind::kAccessViolation},
+                               FaultCase{"fault release off", hostgame::FaultSite::kReleaseValue,
+                                         hostgame::FaultKind::kNone}}) {
+        const auto fault = command(c.line);
+        EXPECT_EQ(fault.kind, Kind::kFault) << c.line;
+        EXPECT_EQ(fault.faultSite, c.site) << c.line;
+        EXPECT_EQ(fault.faultKind, c.kind) << c.line;
+    }
+
     const auto repeat = command("repeat 3 console x");
     ASSERT_TRUE(repeat.repeated);
     EXPECT_EQ(repeat.number, 3u);
@@ -206,7 +226,8 @@ TEST(ScenarioLine, ReportsUnknownAndMalformed)
                             "var M p bool yes", "var M p int", "console", "repeat 0 leaks", "repeat x leaks",
                             "repeat 2", "repeat 2 bogus", "event", "repeat 2 together 3", "together", "together 0",
                             "end now", "on", "on script0 leaks", "on script17 leaks", "on main", "on main together 2",
-                            "on script01 leaks", "on Main leaks", "on script1 repeat 2 on main leaks"}) {
+                            "on script01 leaks", "on Main leaks", "on script1 repeat 2 on main leaks", "fault", "fault getvariable", "fault GetVariable av",
+                            "fault getvariable AV", "fault root av", "fault release segv", "fault release av now"}) {
         const auto parsed = hostapp::ParseScenarioLine(bad);
         EXPECT_FALSE(parsed.command) << bad;
         EXPECT_NE(parsed.error, "") << bad;

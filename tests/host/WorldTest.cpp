@@ -309,6 +309,76 @@ TEST_F(WorldTest, MovieVariablesComeOutInTheGameLayoutAndAreCounted)
     EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
 }
 
+// A sink that reads a movie variable of the star map, as a plug-in's read does, and counts its calls.
+template <class Event>
+class ReadingSink final : public RE::BSTEventSink<Event> {
+public:
+    explicit ReadingSink(hostgame::World& a_world) : m_world(a_world) {}
+    RE::BSEventNotifyControl ProcessEvent(const Event&, RE::BSTEventSource<Event>*) override
+    {
+        ++calls;
+        RE::Scaleform::GFx::Value value;
+        m_world.Menu("GalaxyStarMapMenu")->uiMovie->asMovieRoot->GetVariable(&value, "root1.v");
+        return RE::BSEventNotifyControl::kContinue;
+    }
+    int calls = 0;
+
+private:
+    hostgame::World& m_world;
+};
+
+// A fault the game raises inside a plug-in's call is caught where the game called the plug-in:
+// recorded, and the game goes on (the next sink, the menu marked open and its opening event),
+// with its lock free and its counters as they were.
+TEST_F(WorldTest, AFaultRaisedInsideAPluginCallIsCaughtThereAndTheGameGoesOn)
+{
+    using Event = Events::StarMapMenu_OnCancel;
+    world->SetVariable("GalaxyStarMapMenu", "root1.v", hostgame::MovieVariable::Managed("x"));
+    ReadingSink<Event> first(*world);
+    ReadingSink<Event> second(*world);
+    Register(Source(ids::OnCancelSource), &first);
+    Register(Source(ids::OnCancelSource), &second);
+    int menuCallbacks = 0;
+    world->OnMenuShown([&](RE::IMenu* a_menu) {
+        ++menuCallbacks;
+        RE::Scaleform::GFx::Value value;
+        a_menu->uiMovie->asMovieRoot->GetVariable(&value, "root1.v");
+    });
+
+    struct Case {
+        hostgame::FaultSite site;
+        hostgame::FaultKind kind;
+        const char* code;
+    };
+    const Case cases[] = {
+        {hostgame::FaultSite::kGetVariable, hostgame::FaultKind::kAccessViolation, "0xC0000005"},
+        {hostgame::FaultSite::kGetVariable, hostgame::FaultKind::kMicrosoftCxxThrow, "0xE06D7363"},
+        {hostgame::FaultSite::kReleaseValue, hostgame::FaultKind::kAccessViolation, "0xC0000005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        world->ClearRecords();
+        world->SetFault(c.site, c.kind);
+        EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnCancel"));
+        world->ShowMenu("GalaxyStarMapMenu");
+        EXPECT_TRUE(world->IsMenuOpen("GalaxyStarMapMenu"));
+        world->SetFault(c.site, hostgame::FaultKind::kNone);
+        world->HideMenu("GalaxyStarMapMenu");
+
+        const std::string caught = std::string("caught exception ") + c.code + " raised inside a plug-in call (";
+        EXPECT_EQ(world->RecordTexts(Record::Kind::kCaughtFault),
+                  (std::vector<std::string>{caught + "ProcessEvent of StarMapMenu_OnCancel)",
+                                            caught + "ProcessEvent of StarMapMenu_OnCancel)",
+                                            caught + "a menu callback for GalaxyStarMapMenu)"}));
+        EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint), std::vector<std::string>{});
+        EXPECT_EQ(world->GetCounters(), hostgame::Counters{});
+    }
+    EXPECT_EQ(first.calls, 3);
+    EXPECT_EQ(second.calls, 3);
+    EXPECT_EQ(menuCallbacks, 3);
+    EXPECT_FALSE(world->IsMenuOpen("GalaxyStarMapMenu"));
+}
+
 TEST_F(WorldTest, MovieStatesTakeAwayTheMovieOrItsRoot)
 {
     RE::IMenu* menu = world->Menu("PauseMenu");

@@ -383,6 +383,26 @@ CASES = {
                      "> TestPluginProbe leakstring", P + "kept a game string",
                      "leaks: game strings 1, GFx values 1, managed strings 1",
                      "leaks: game strings 1, GFx values 1, managed strings 1"]),
+    # Each fault the game raises inside the probe's reading is caught above the plug-in, where the
+    # command handler was called: one line names it, the run goes on, and nothing is left
+    # handed out (GetVariable faults before it fills the value, the release after it took it back).
+    "a_fault_raised_inside_a_plugin_call_is_caught_above_it_and_the_run_goes_on": dict(
+        scenario="boot\nshow GalaxyStarMapMenu\nvar GalaxyStarMapMenu m managed x\n"
+                 "fault getvariable av\nconsole TestPluginProbe var:m\n"
+                 "fault getvariable cxx\nconsole TestPluginProbe var:m\nfault getvariable off\n"
+                 "fault release av\nconsole TestPluginProbe var:m\nfault release off\n"
+                 "console TestPluginProbe var:m\nleaks\n",
+        stdout_tail=["> TestPluginProbe var:m", "> TestPluginProbe var:m",
+                     "> TestPluginProbe var:m", P + "var m: managed 'x'",
+                     "> TestPluginProbe var:m", P + "var m: managed 'x'",
+                     "leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["game: caught exception 0xC0000005 raised inside a plug-in call "
+                "(the command handler of TestPluginProbe)",
+                "game: caught exception 0xE06D7363 raised inside a plug-in call "
+                "(the command handler of TestPluginProbe)"],
+        no_stderr=["game: error"],
+        check=lambda out, err: [] if err.count("game: caught exception 0xC0000005") == 2 else
+        ["the two access violations were not each reported"]),
     "unknown_command_stops_with_its_line_number": dict(
         scenario="# a comment\n\nbogus here\nconsole never run\n", stdout=[],
         stderr=["s.txt:3: error: unknown command \"bogus\""], exit=2),

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -326,6 +328,39 @@ TEST_F(MenuReadRaceTest, ShowingsComeAndGoWhileScriptThreadsRead)
         EXPECT_EQ(showing->UsesAfterFree(), 0);
         EXPECT_EQ(showing->ValuesOut(), 0);
     }
+}
+
+// A read whose game call throws (an exception of this program's runtime, whose unwind runs the
+// plug-in's cleanups) is let go: the read logs the failure, and the next close returns. A read
+// left counted would hold that close, and the test's TearDown, for ever: the program then ends
+// at once with the reason, rather than hanging.
+TEST_F(MenuReadRaceTest, AReadWhoseGameCallThrowsIsLetGo)
+{
+    auto showing = std::make_unique<Showing>("75");
+    Report(*showing);
+    showing->insideGetVariable = [] { throw std::runtime_error("the movie threw"); };
+    log_.Clear();
+    const std::string text = Read();
+
+    Signal closeReturned;
+    std::thread interfaceThread([&] {
+        CloseAndFree(*showing);
+        closeReturned.Raise();
+    });
+    if (!closeReturned.Wait()) {
+        std::fprintf(stderr, "AReadWhoseGameCallThrowsIsLetGo: the star map's close did not return: the read "
+                             "whose game call threw is still counted\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    interfaceThread.join();
+
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(log_.Lines(),
+              (std::vector<LogLine>{
+                  Error(std::string("GetAS3VariableAsString   -->   reading ") + kPath + " failed: the movie threw"),
+                  Info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.")}));
+    EXPECT_EQ(showing->ValuesOut(), 0);
 }
 
 // Without the menu open/close sink nothing would let go of a held menu before the game frees

@@ -334,6 +334,9 @@ private:
         case Kind::kNewConsole:
             m_world.ReplaceConsoleObject();
             return std::nullopt;
+        case Kind::kFault:
+            m_world.SetFault(a_command.faultSite, a_command.faultKind);
+            return std::nullopt;
         case Kind::kRepeat:
             return Repeat(a_command);
         case Kind::kTogether:
@@ -614,6 +617,12 @@ private:
             Once("game: error: " + a_record.text);
             return;
         }
+        if (a_record.kind == Kind::kCaughtFault) {
+            // The game goes on: a note, shown once while repeating, not an error.
+            const std::lock_guard guard(m_lock);
+            Once("game: " + a_record.text);
+            return;
+        }
         if (a_record.kind == Kind::kMissingVariable) {
             // The suggestion comes from what the scenario set, not from the world (whose lock is held).
             const kestrova::MutexLock guard(m_lock);
@@ -651,6 +660,7 @@ private:
             break;
         case Kind::kComplaint:
         case Kind::kMissingVariable:
+        case Kind::kCaughtFault:
             break;
         }
     }

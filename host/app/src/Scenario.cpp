@@ -115,6 +115,36 @@ ParsedLine ParseCopy(const CommandSpec& a_spec, std::string_view a_rest)
     return Made(std::move(command));
 }
 
+ParsedLine ParseFault(const CommandSpec& a_spec, std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    Command command;
+    command.kind = Command::Kind::kFault;
+    const std::string_view site = words.empty() ? std::string_view() : words[0];
+    const std::string_view kind = words.size() < 2 ? std::string_view() : words[1];
+    if (site == "getvariable") {
+        command.faultSite = hostgame::FaultSite::kGetVariable;
+    } else if (site == "release") {
+        command.faultSite = hostgame::FaultSite::kReleaseValue;
+    } else {
+        return Fail(std::string(a_spec.name) + " takes a site, getvariable or release, not \"" + std::string(site) + "\"");
+    }
+    if (kind == "av") {
+        command.faultKind = hostgame::FaultKind::kAccessViolation;
+    } else if (kind == "cxx") {
+        command.faultKind = hostgame::FaultKind::kMicrosoftCxxThrow;
+    } else if (kind == "off") {
+        command.faultKind = hostgame::FaultKind::kNone;
+    } else {
+        return Fail(std::string(a_spec.name) + " " + std::string(site) + " takes av, cxx or off, not \"" +
+                    std::string(kind) + "\"");
+    }
+    if (words.size() > 2) {
+        return Fail(std::string(a_spec.name) + " takes a site and a kind, nothing after them");
+    }
+    return Made(std::move(command));
+}
+
 ParsedLine ParseEvent(const CommandSpec& a_spec, std::string_view a_rest)
 {
     const auto words = Words(a_rest);
@@ -286,6 +316,9 @@ constexpr CommandSpec kCommands[] = {
     {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
     {"copy", "FROM TO", "replaces the file TO with a copy of FROM, whole (paths below the game folder)",
      &ParseCopy},
+    {"fault", "SITE KIND",
+     "from now on the game raises KIND (av, cxx, off) at SITE (getvariable, release), caught above the plug-in",
+     &ParseFault},
     {"newconsole", "", "the game replaces its console object; lines sent to the old one are refused",
      &Bare<Kind::kNewConsole>},
     {"on", "THREAD COMMAND", "runs COMMAND on a game thread (main, interface, scriptN) and waits for it",

@@ -236,13 +236,8 @@ void RunConsoleLine(Inside& a_inside, const char* a_line)
     std::uint32_t opcodeOffset = 0;
     const auto thread = std::this_thread::get_id();
     a_inside.Console().running.push_back({thread, command});
-    const bool escaped = a_inside.Outside([&] {
-        try {
-            handler(parameters, &parsed, nullptr, nullptr, nullptr, nullptr, &result, &opcodeOffset);
-            return false;
-        } catch (...) {
-            return true;
-        }
+    const bool escaped = a_inside.CallPlugin("the command handler of", line.name, [&] {
+        handler(parameters, &parsed, nullptr, nullptr, nullptr, nullptr, &result, &opcodeOffset);
     });
     auto& running = a_inside.Console().running;
     for (auto entry = running.rbegin(); entry != running.rend(); ++entry) {

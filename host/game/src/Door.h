@@ -10,13 +10,17 @@
 // lists are only ever touched by one thread at a time.
 //
 // The door hands out the world's parts one by one (menus, events, values, console, records,
-// options), so a subsystem reaches the parts it needs and never the world's state as a whole.
+// options, fault switches), so a subsystem reaches the parts it needs and never the world's state
+// as a whole.
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "diag/Mutex.h"
+#include "hostgame/CatchingFrame.h"
 #include "hostgame/World.h"
 
 namespace hostgame::detail {
@@ -26,6 +30,7 @@ struct EventState;
 struct ValueLedger;
 struct ConsoleState;
 struct Recorder;
+struct FaultSwitches;
 
 // The world's parts, reached by their owner: defined where the whole state is known.
 MenuState& MenusOf(World::State& a_state) noexcept;
@@ -33,6 +38,7 @@ EventState& EventsOf(World::State& a_state) noexcept;
 ValueLedger& ValuesOf(World::State& a_state) noexcept;
 ConsoleState& ConsoleOf(World::State& a_state) noexcept;
 Recorder& RecordsOf(World::State& a_state) noexcept;
+FaultSwitches& FaultsOf(World::State& a_state) noexcept;
 const WorldOptions& OptionsOf(const World::State& a_state) noexcept;
 kestrova::Mutex& LockOf(World::State& a_state) noexcept;
 
@@ -49,6 +55,10 @@ void ReportEscape(const char* a_what, const char* a_reason) noexcept;
 // Inside::Complain, so that this header need not include Recording.h.
 void Complain(World::State& a_state, std::string a_text);
 
+// Records that the game caught a_code above a plug-in, in a_call (a_what then a_name): "caught
+// exception 0xC0000005 raised inside a plug-in call (ProcessEvent of StarMapMenu_OnCancel)".
+void NoteCaughtFault(World::State& a_state, std::uint32_t a_code, std::string_view a_what, std::string_view a_name);
+
 // What a service holds while inside the door: the world's parts, with the world's lock taken.
 class Inside {
 public:
@@ -62,6 +72,7 @@ public:
     [[nodiscard]] ConsoleState& Console() const noexcept { return ConsoleOf(m_state); }
     [[nodiscard]] Recorder& Records() const noexcept { return RecordsOf(m_state); }
     [[nodiscard]] const WorldOptions& Options() const noexcept { return OptionsOf(m_state); }
+    [[nodiscard]] FaultSwitches& Faults() const noexcept { return FaultsOf(m_state); }
     void Complain(std::string a_text) const { detail::Complain(m_state, std::move(a_text)); }
 
     // Runs a_call with the lock let go, and takes it again afterwards (also when a_call throws).
@@ -88,6 +99,31 @@ public:
     void WaitUntil(kestrova::ConditionVariable& a_signal, Done a_done) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
     {
         a_signal.Wait(LockOf(m_state), std::move(a_done));
+    }
+
+    // Calls into a plug-in as the game does: outside the lock (Outside), inside a frame that
+    // catches a fault the game raised there (CatchGameFaults), as a game may catch one above a
+    // plug-in. The frame sits inside Outside, so the unwind of a caught fault skips no lock or
+    // guard of the game's; a caught fault is recorded (NoteCaughtFault, naming the call by
+    // a_what and a_name) and the game goes on. Returns whether a C++ exception escaped a_call,
+    // which the caller reports.
+    template <class Call>
+    bool CallPlugin(std::string_view a_what, std::string_view a_name, Call&& a_call)
+    {
+        bool escaped = false;
+        const std::uint32_t caught = Outside([&] {
+            return CatchGameFaults([&] {
+                try {
+                    std::forward<Call>(a_call)();
+                } catch (...) {
+                    escaped = true;
+                }
+            });
+        });
+        if (caught != 0) {
+            NoteCaughtFault(m_state, caught, a_what, a_name);
+        }
+        return escaped;
     }
 
 private:

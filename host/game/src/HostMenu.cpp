@@ -9,6 +9,7 @@
 #include "Door.h"
 #include "GuardedPages.h"
 #include "EventSources.h"
+#include "GameFaults.h"
 #include "Recording.h"
 #include "Values.h"
 
@@ -51,10 +52,15 @@ void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexc
 
 bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
 {
-    return Door("GetMovieVariable called", false, [&](Inside& a_inside) {
+    FaultKind fault = FaultKind::kNone;
+    const bool found = Door("GetMovieVariable called", false, [&](Inside& a_inside) {
         TouchGuarded(a_self);  // the root may have been freed while the call waited for the lock
-        return a_self->menu->GetVariable(a_inside, a_value, a_path);
+        fault = a_inside.Faults().getVariable;
+        // A faulting GetVariable fills nothing: the movie hands out no value.
+        return fault == FaultKind::kNone && a_self->menu->GetVariable(a_inside, a_value, a_path);
     });
+    RaiseGameFault(fault);  // decided under the lock, raised outside it
+    return found;
 }
 
 const msabi::Vtable<2>& RootVtable()
@@ -87,10 +93,14 @@ void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
 
 void OwnerReleaseValue(ValueOwnerObject* a_self, Value* a_value) noexcept
 {
+    FaultKind fault = FaultKind::kNone;
     Door("a GFx value was released", [&](Inside& a_inside) {
         TouchGuarded(a_self);  // the owner may have been freed while the call waited for the lock
+        // A faulting release faults after the movie took the value back.
         ForgetOutstandingValue(a_inside, a_value);
+        fault = a_inside.Faults().releaseValue;
     });
+    RaiseGameFault(fault);  // decided under the lock, raised outside it
 }
 
 const msabi::Vtable<1>& ValueOwnerVtable()

@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "Door.h"
 #include "EventSources.h"
+#include "GameFaults.h"
 #include "GuardedPages.h"
 #include "HostMenu.h"
 #include "MsObjectModel.h"
@@ -28,6 +29,7 @@ struct World::State {
     detail::ValueLedger values KESTROVA_GUARDED_BY(lock);
     detail::ConsoleState console KESTROVA_GUARDED_BY(lock);
     detail::Recorder records KESTROVA_GUARDED_BY(lock);
+    detail::FaultSwitches faults KESTROVA_GUARDED_BY(lock);
 };
 
 namespace {
@@ -61,6 +63,7 @@ EventState& EventsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_A
 ValueLedger& ValuesOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.values; }
 ConsoleState& ConsoleOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.console; }
 Recorder& RecordsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.records; }
+FaultSwitches& FaultsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.faults; }
 const WorldOptions& OptionsOf(const World::State& a_state) noexcept { return a_state.options; }
 kestrova::Mutex& LockOf(World::State& a_state) noexcept { return a_state.lock; }
 
@@ -82,6 +85,15 @@ void ReportEscape(const char* a_what, const char* a_reason) noexcept
 void Complain(World::State& a_state, std::string a_text) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
 {
     a_state.records.Complain(std::move(a_text));
+}
+
+void NoteCaughtFault(World::State& a_state, std::uint32_t a_code, std::string_view a_what, std::string_view a_name)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(a_code));
+    a_state.records.Emit(Record::Kind::kCaughtFault, "caught exception " + std::string(code) +
+                                                         " raised inside a plug-in call (" + std::string(a_what) +
+                                                         " " + std::string(a_name) + ")");
 }
 
 void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call, std::string a_menu)
@@ -149,14 +161,7 @@ void World::ShowMenu(std::string_view a_name)
         RE::IMenu* const object = menu.GameObject();  // made anew if the menu was freed
         const auto observers = a_inside.Menus().observers;
         for (const auto& observer : observers) {
-            const bool escaped = a_inside.Outside([&] {
-                try {
-                    observer(object);
-                    return false;
-                } catch (...) {
-                    return true;
-                }
-            });
+            const bool escaped = a_inside.CallPlugin("a menu callback for", a_name, [&] { observer(object); });
             if (escaped) {
                 a_inside.Complain("a menu callback let an exception escape for " + std::string(a_name));
             }
@@ -184,6 +189,11 @@ bool World::IsMenuOpen(std::string_view a_name) const
         const auto found = menus.find(a_name);
         return found != menus.end() && found->second->open;
     });
+}
+
+void World::SetFault(FaultSite a_site, FaultKind a_kind)
+{
+    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Faults().At(a_site) = a_kind; });
 }
 
 void World::SetMovieState(std::string_view a_menu, MovieState a_state)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostgame/Faults.h"
 #include "hostgame/MovieVariable.h"
 
 namespace hostapp {
@@ -37,6 +38,7 @@ struct Command {
         kEnd,      // end: closes a together block
         kNewConsole,  // newconsole: the game replaces its console object
         kCopy,     // copy FROM TO: a file of the game folder replaced whole by another
+        kFault,    // fault SITE KIND: from now on the game raises KIND there, inside the plug-in's call
         kHelp,     // help
         kQuit,     // quit
     };
@@ -46,6 +48,8 @@ struct Command {
     std::string path;          // kVar, kUnset; kCopy: FROM
     std::string text;          // kEvent: the name; kConsole: the line; kCopy: TO
     hostgame::MovieVariable value;      // kVar
+    hostgame::FaultSite faultSite = hostgame::FaultSite::kGetVariable;  // kFault
+    hostgame::FaultKind faultKind = hostgame::FaultKind::kNone;         // kFault
     std::shared_ptr<const Command> repeated;  // kRepeat
     // The game thread it runs on: "main", "interface" or "scriptN" (N from 1); empty: the thread
     // that reads the scenario, which is the game's main thread. Set by "on THREAD COMMAND".

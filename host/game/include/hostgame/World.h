@@ -47,6 +47,7 @@
 #include "RE/Menus.h"
 #include "RE/Scaleform.h"
 #include "RE/Script.h"
+#include "hostgame/Faults.h"
 #include "hostgame/MovieVariable.h"
 
 namespace hostgame {
@@ -93,6 +94,11 @@ struct Record {
         // a plug-in read a movie variable the menu's movie does not have (the read answered
         // false); text: the path asked for, menu: the menu's name
         kMissingVariable,
+        // the game caught, above a plug-in, a fault it raised inside the plug-in's call
+        // (SetFault); text: "caught exception 0xC0000005 raised inside a plug-in call (CALL)",
+        // CALL naming it: "ProcessEvent of EVENT", "the command handler of NAME", "a menu
+        // callback for MENU"
+        kCaughtFault,
     };
     Kind kind;
     std::string text;
@@ -163,6 +169,18 @@ public:
 
     // Called with each menu as it comes up, before the game marks it open; in the order added.
     void OnMenuShown(std::function<void(RE::IMenu*)> a_observer);
+
+    // --- faults ------------------------------------------------------------------------------
+
+    // From now on the site raises a_kind at each call (kNone: no more), as a faulting game
+    // would: GetVariable raises before it fills the value (the movie hands out nothing), a value's
+    // release once the movie has taken the value back, so the counters stay as they were. The
+    // raise comes after the service has left the world's lock. Each call into a plug-in (sinks,
+    // command handlers, menu callbacks) runs inside a frame that catches such a fault above the
+    // plug-in, unwinds the stack to itself, records a kCaughtFault, and goes on with the next
+    // sink or command as if the call had returned. A fault raised where no such frame is above
+    // (a game function called outside any call into a plug-in) ends the process.
+    void SetFault(FaultSite a_site, FaultKind a_kind);
 
     // --- movie variables ---------------------------------------------------------------------
 
