@@ -60,7 +60,7 @@ std::string g_tableError = "not loaded";
 RE::IMenu* g_lastMenu = nullptr;
 RE::Scaleform::GFx::ASMovieRootBase* g_keptRoot = nullptr;
 // Values kept by "keepvalue:PATH", by path; probes run on several game threads at once.
-std::mutex g_keptValuesLock;
+kestrova::Mutex g_keptValuesLock;
 std::map<std::string, RE::Scaleform::GFx::Value*> g_keptValues;
 
 std::uintptr_t Resolve(std::uint64_t a_id)
@@ -268,7 +268,7 @@ RE::Scaleform::GFx::Value* ReadVariable(const std::string& a_path, bool a_keep)
 // The value "keepvalue:PATH" kept for a_path, taken out of the list when a_take; null if none.
 RE::Scaleform::GFx::Value* KeptValue(const std::string& a_path, bool a_take)
 {
-    const std::lock_guard guard(g_keptValuesLock);
+    const kestrova::MutexLock guard(g_keptValuesLock);
     const auto found = g_keptValues.find(a_path);
     if (found == g_keptValues.end()) {
         return nullptr;
@@ -304,7 +304,7 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
         ReadVariable(text.substr(10), true);
     } else if (text.rfind("keepvalue:", 0) == 0) {
         if (RE::Scaleform::GFx::Value* value = ReadVariable(text.substr(10), true)) {
-            const std::lock_guard guard(g_keptValuesLock);
+            const kestrova::MutexLock guard(g_keptValuesLock);
             delete std::exchange(g_keptValues[text.substr(10)], value);
         }
     } else if (text.rfind("keptvalue:", 0) == 0) {

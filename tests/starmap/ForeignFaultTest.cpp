@@ -24,7 +24,7 @@
 #include "starmap/MovieVariable.h"
 #include "starmap/detail/UnwindRelease.h"
 
-namespace readout_test {
+namespace kestrova::testing {
 namespace {
 
 using hostgame::FaultKind;
@@ -184,4 +184,4 @@ TEST_F(ForeignFaultTest, AReadIsLetGoWhenTheGameCatchesAFaultRaisedInsideIt)
 }
 
 }  // namespace
-}  // namespace readout_test
+}  // namespace kestrova::testing

@@ -619,7 +619,7 @@ private:
         }
         if (a_record.kind == Kind::kCaughtFault) {
             // The game goes on: a note, shown once while repeating, not an error.
-            const std::lock_guard guard(m_lock);
+            const kestrova::MutexLock guard(m_lock);
             Once("game: " + a_record.text);
             return;
         }

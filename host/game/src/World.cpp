@@ -87,7 +87,9 @@ void Complain(World::State& a_state, std::string a_text) KESTROVA_NO_THREAD_SAFE
     a_state.records.Complain(std::move(a_text));
 }
 
+// Not checked, as Complain: called by an Inside alone, which holds the lock.
 void NoteCaughtFault(World::State& a_state, std::uint32_t a_code, std::string_view a_what, std::string_view a_name)
+    KESTROVA_NO_THREAD_SAFETY_ANALYSIS
 {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(a_code));
