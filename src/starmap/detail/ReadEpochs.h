@@ -128,16 +128,25 @@ public:
 
 private:
     // Returns once a_pending() (how many this wait still waits for; it may take what it waits
-    // for, as the writers' flag does) gives 0: a few spins, then pauses. The clock is read only
-    // once the spins are over, so a wait that ends at once costs one look.
+    // for, as the writers' flag does) gives 0: a few spins, then pauses. A wait that ends at once
+    // costs one look, inline; the rest is out of line, and reads the clock only once the spins
+    // are over.
     template <class Pending>
     void Await(Awaited a_what, Pending a_pending) noexcept
     {
+        if (a_pending() != 0) {
+            AwaitLonger(a_what, a_pending);
+        }
+    }
+
+    template <class Pending>
+    [[gnu::noinline]] void AwaitLonger(Awaited a_what, Pending a_pending) noexcept
+    {
         for (int spin = 0; spin < kWaitSpins; ++spin) {
+            policy_.Spin();
             if (a_pending() == 0) {
                 return;
             }
-            policy_.Spin();
         }
         const Clock::time_point start = policy_.Now();
         bool reported = false;
