@@ -33,12 +33,14 @@ struct SystemWaiting {
     static void Spin() noexcept { std::this_thread::yield(); }
 
     // The rest of a long wait: a sleep lets every ready thread run, a script thread of lower
-    // priority that holds a read included. A millisecond is nothing to a menu's close.
+    // priority that holds a read included. A millisecond is nothing to a menu's close. Not an
+    // atomic wait that Leave wakes: the wake-up would cost nearly every read, as nearly every
+    // read empties its counter.
     static void Pause() noexcept { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
     static Clock::time_point Now() noexcept { return Clock::now(); }
 
-    // Once a wait has gone on for a second (WaitReportAfter): a_pending is how many reads it
+    // Once a wait has gone on for a second (kWaitReportAfter): a_pending is how many reads it
     // still waits for (1 for another writer), a_waited the time since its pauses began.
     static void Waiting(Awaited /*a_what*/, std::uint32_t /*a_pending*/, Clock::duration /*a_waited*/) noexcept {}
 
@@ -112,8 +114,9 @@ public:
     public:
         explicit WriterLock(BasicReadEpochs& a_epochs) noexcept : flag_(a_epochs.writing_)
         {
+            // Captures the flag, not this lock, so that the lock itself stays in registers.
             a_epochs.Await(Awaited::kWriter,
-                           [this] { return flag_.test_and_set(std::memory_order_acquire) ? 1U : 0U; });
+                           [&flag = flag_] { return flag.test_and_set(std::memory_order_acquire) ? 1U : 0U; });
         }
         WriterLock(const WriterLock&) = delete;
         WriterLock& operator=(const WriterLock&) = delete;
