@@ -17,7 +17,12 @@ One host process does everything, so every figure comes from the same run:
   writes through the same log set-up (a flushed file sink and the debugger sink);
 - request cost: `repeat N console KestrovaRequestCallback maxfuelrange`, against one line as long
   as its reply line and against the three lines a request writes;
-- the event switched off (bOnCancel=0 read by a SaveLoadEvent reload): no line is written.
+- the event switched off (bOnCancel=0 read by a SaveLoadEvent reload): no line is written;
+- the host's share of an event: `repeat N event StarMapMenu_ShowRealCursor`, an event that only
+  KestrovaLogFloor.dll's sink sees (it stops it), armed to make the game calls one event makes
+  (its two fuel fields read and released; for the forwarded event also its CGF line run on the
+  console) without the plug-in's logic; so an event splits into the host's share, its log line
+  (the floor's line less the host's loop) and Kestrova's own cost.
 Each timing is the median of R rounds; rounds alternate between floor and plug-in so that drifts
 of the machine hit both alike. A benchmark: it prints figures and judges against the targets,
 it is not a test.
@@ -37,15 +42,21 @@ sys.path.insert(0, str(REPO / "tests" / "support"))
 import hostrun  # noqa: E402  (the host driver of the tests: fuel meter paths, the log's place)
 
 FLOOR_BASE = 0x464C0000  # KestrovaLogFloor.dll writes group G for message FLOOR_BASE + G
-EVENT_LINE = ('PapyrusCallbackEx   -->    Executing console command = '
-              'CGF "KestrovaReceiverScript.OnCancel" 75.000000 12.500000')
+ARM_BASE = 0x464D0000    # ... and arms its sink of FLOOR_EVENT with group G for message ARM_BASE + G
+FLOOR_EVENT = "event StarMapMenu_ShowRealCursor"
+CGF_LINE = 'CGF "KestrovaReceiverScript.OnCancel" 75.000000 12.500000'
+EVENT_LINE = 'PapyrusCallbackEx   -->    Executing console command = ' + CGF_LINE
 REQUEST_LINES = [
     "KestrovaPapyrusCallback   ->   maxfuelrange",
     "KestrovaPapyrusCallback   ->   detected parameter = 'maxfuelrange'",
     'KestrovaRequestedCallback   -->    Executing console command = '
     'CGF "KestrovaReceiverScript.OnRequestedCallback" 12.500000',
 ]
-GROUPS = [[EVENT_LINE], [REQUEST_LINES[-1]], REQUEST_LINES]
+# The game calls of one event, in the plug-in's order: the data field, then the amount field;
+# a forwarded event then runs its CGF line.
+EVENT_READS = [f"@read {hostrun.DATA}", f"@read {hostrun.AMOUNT}"]
+EVENT_CALLS = [*EVENT_READS, f"@console {CGF_LINE}"]
+GROUPS = [[EVENT_LINE], [REQUEST_LINES[-1]], REQUEST_LINES, EVENT_READS, EVENT_CALLS]
 EVENT = "event StarMapMenu_OnCancel"
 REQUEST = "console KestrovaRequestCallback maxfuelrange"
 EMPTY = "message 1"  # reaches both listeners, which ignore it: the host's own loop and dispatch
@@ -58,23 +69,34 @@ def floor(group):
     return f"message {FLOOR_BASE + group}"
 
 
+def armed(group):
+    """The floor's sink armed with group, then the event only it sees."""
+    return [f"message {ARM_BASE + group}", FLOOR_EVENT]
+
+
 def scenario(count, rounds):
     lines = ["boot", *hostrun.star_map("75", "12.5 LY")]
     # Memory first: it warms every path up as well.
     lines += ["repeat 1000 " + EVENT, "repeat 1000 " + REQUEST, "memory",
               f"repeat {count} {EVENT}", f"repeat {count} {REQUEST}", "memory", "leaks"]
     timed = []
+
+    def run(name, command):
+        # a command is one line, or lines of which the last is the one timed
+        *setup, last = command if isinstance(command, list) else [command]
+        timed.append(name)
+        lines.extend([*setup, f"repeat {count} {last}"])
+
     for _ in range(rounds):
-        for name, command in [("empty", EMPTY), ("floor event line", floor(0)), ("event", EVENT),
-                              ("floor reply line", floor(1)), ("floor request lines", floor(2)),
-                              ("request", REQUEST)]:
-            timed.append(name)
-            lines.append(f"repeat {count} {command}")
+        for name, command in [("empty", EMPTY), ("floor event line", floor(0)), ("host event calls", armed(4)),
+                              ("event", EVENT), ("floor reply line", floor(1)),
+                              ("floor request lines", floor(2)), ("request", REQUEST)]:
+            run(name, command)
     lines += ["event SaveLoadEvent"]  # reads bOnCancel=0
     for _ in range(rounds):
-        for name, command in [("floor event line", floor(0)), ("event switched off", EVENT)]:
-            timed.append(name)
-            lines.append(f"repeat {count} {command}")
+        for name, command in [("floor event line", floor(0)), ("host event reads", armed(3)),
+                              ("event switched off", EVENT)]:
+            run(name, command)
     lines += ["leaks"]
     return lines, timed
 
@@ -134,9 +156,21 @@ def main():
           f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the end)")
     print(f"plug-in: {plugin}")
     print("per run, microseconds:")
-    for name in ["empty", "floor event line", "event", "event switched off", "floor reply line",
-                 "floor request lines", "request"]:
+    for name in ["empty", "floor event line", "host event calls", "event", "host event reads",
+                 "event switched off", "floor reply line", "floor request lines", "request"]:
         row(name, f"{median[name]:.3f}")
+    # The host's share keeps the host's loop and event delivery; the log line, written through the
+    # loop and the message dispatch, loses that loop.
+    line = median["floor event line"] - median["empty"]
+    print("one event apart, microseconds:")
+    row("host's share, forwarded event", f"{median['host event calls']:.3f}",
+        "loop, delivery, two reads and releases, the CGF line run")
+    row("its log line", f"{line:.3f}", "the floor's line less the host's loop")
+    row("Kestrova's own, forwarded event", f"{median['event'] - median['host event calls'] - line:.3f}",
+        "event - host's share - log line")
+    row("host's share, switched off", f"{median['host event reads']:.3f}", "loop, delivery, two reads and releases")
+    row("Kestrova's own, switched off", f"{median['event switched off'] - median['host event reads']:.3f}",
+        "event switched off - host's share")
     event_ratio = median["event"] / median["floor event line"]
     print("ratios (target: event at most 1.5x its log line):")
     row("event / its log line", f"{event_ratio:.2f}x", "PASS" if event_ratio <= 1.5 else "MISSED")

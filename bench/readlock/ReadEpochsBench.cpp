@@ -2,7 +2,9 @@
 // Enter and Leave, against the bare pointer load that was all a read took before the lock; the
 // same while two other threads read all the time (requests on script threads); and how long a
 // writer (the menu's closing event) takes to replace the pointer, alone and while readers hold
-// it for a moment each. A benchmark, not a test: it prints its measurements and judges nothing.
+// it for a moment each: reads short enough for the writer's spins, and reads that outlast them,
+// so that it pauses (sleeps) until they end. A benchmark, not a test: it prints its measurements
+// and judges nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -133,6 +135,13 @@ int main()
         const BusyReaders readers(2, 5'000);
         const double waited = median_ns_per_run(2'000, Writes);
         std::printf("  one replacement while 2 threads hold 5 us reads      %8.2f ns\n", waited);
+    }
+    // Longer reads: the writer's spins end after some tens of microseconds, and then it sleeps,
+    // a millisecond at a time, until the reads end.
+    for (const long holdUs : {50L, 500L}) {
+        const BusyReaders readers(2, holdUs * 1'000);
+        const double waited = median_ns_per_run(20, Writes);
+        std::printf("  one replacement while 2 threads hold %3ld us reads    %8.2f ns\n", holdUs, waited);
     }
     std::printf("  (checksum %ld)\n", sink.load() & 1);
     return 0;

@@ -5,7 +5,7 @@
 #include "diag/CallbackGuard.h"
 #include "diag/Log.h"
 #include "starmap/MenuTracking.h"
-#include "starmap/detail/ReadEpochs.h"
+#include "starmap/detail/StarMapMenuWaiting.h"
 
 namespace kestrova {
 
@@ -13,8 +13,9 @@ std::atomic<RE::IMenu*> GalaxyStarMapMenuPtr{nullptr};
 
 namespace {
 
-// The reads in flight of GalaxyStarMapMenuPtr and the writers that replace it.
-detail::ReadEpochs starMapMenuReads;
+// The reads in flight of GalaxyStarMapMenuPtr and the writers that replace it; a writer waiting
+// past a second says so in the log.
+detail::StarMapMenuReadEpochs starMapMenuReads;
 
 // Set by start-up once the sink is registered; read by the menu callback on whatever thread reports menus.
 std::atomic<bool> menuOpenCloseSinkRegistered{false};
@@ -51,7 +52,7 @@ void StarMapMenuRead::Leave(void* a_read) noexcept
 
 void ReplaceStarMapMenu(RE::IMenu* a_menu) noexcept
 {
-    const detail::ReadEpochs::WriterLock writer(starMapMenuReads);
+    const detail::StarMapMenuReadEpochs::WriterLock writer(starMapMenuReads);
     GalaxyStarMapMenuPtr.store(a_menu);
     starMapMenuReads.FlipAndWaitForEarlierReaders();
 }

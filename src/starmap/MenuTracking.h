@@ -90,7 +90,10 @@ auto ReadStarMapMenu(Body&& a_body) -> std::invoke_result_t<Body&, RE::IMenu*>
 
 // Stores a_menu (may be null) into GalaxyStarMapMenuPtr and returns only once no read that began
 // before the store is still in flight, so the menu it replaced is touched by no one afterwards.
-// Waits for no read that begins later. Writers run one at a time. Never throws.
+// Waits for no read that begins later. Writers run one at a time. Never throws. A wait (for the
+// reads, or for another writer) that goes on past a second writes one warning naming what it
+// waits for, and one info line when it ends; the wait sleeps then, so a reader of any priority
+// gets the core it needs to finish.
 void ReplaceStarMapMenu(RE::IMenu* a_menu) noexcept;
 
 // Whether the menu open/close sink is registered with the UI object's source: start-up sets it

@@ -32,9 +32,6 @@ constexpr const char* kStarMap = "GalaxyStarMapMenu";
 constexpr const char* kPath = "root1.Menu_mc.Test_mc.text_tf.text";
 constexpr const char* kFreedText = "freed";
 
-using kestrova::testing::kPatience;
-using kestrova::testing::Signal;
-
 // What must not happen is given this long to show.
 constexpr auto kWindow = std::chrono::milliseconds(200);
 
@@ -234,54 +231,76 @@ TEST_F(MenuReadRaceTest, ReadsDoNotWaitForEachOther)
 
 // Script threads read without pause, each read staying inside the movie until the next one has
 // come in, so that some read is always in flight (what starves a writer behind a lock that lets
-// readers in while others read). The stream goes on until the close has returned, however long
-// that takes: the closing event on the interface thread must still get through, since it waits
-// only for the reads already in flight. A close held by the stream would never return; the test
-// then ends the stream after its patience runs out and fails.
-TEST_F(MenuReadRaceTest, AStreamOfReadsDoesNotHoldTheClose)
+// readers in while others read). The stream goes on until the writer has returned, however long
+// that takes: the interface thread, closing the star map or reporting a new showing (which the
+// stream then reads on, so it never ends by itself), must still get through, since it waits only
+// for the reads already in flight. A writer held by the stream would never return; the test then
+// ends the stream after its patience runs out and fails.
+TEST_F(MenuReadRaceTest, AStreamOfReadsDoesNotHoldTheWriter)
 {
-    Showing showing("75");
-    Report(showing);
-    std::atomic<int> entered{0};
-    std::atomic<bool> streaming{true};
-    showing.insideGetVariable = [&] {
-        const int me = entered.fetch_add(1) + 1;
-        const auto giveUp = std::chrono::steady_clock::now() + kWindow;
-        while (entered.load() == me && kestrova::GalaxyStarMapMenuPtr.load() != nullptr && streaming.load() &&
-               std::chrono::steady_clock::now() < giveUp) {
+    struct Case {
+        const char* label;
+        bool replace;  // a new showing reported in place of a close
+    };
+    const Case cases[] = {{"closing event", false}, {"a new report", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Showing showing("75");
+        Showing next("30");
+        Report(showing);
+        std::atomic<int> entered{0};
+        std::atomic<bool> streaming{true};
+        const auto stayUntilTheNextReadComesIn = [&] {
+            const int me = entered.fetch_add(1) + 1;
+            const auto giveUp = std::chrono::steady_clock::now() + kWindow;
+            while (entered.load() == me && kestrova::GalaxyStarMapMenuPtr.load() != nullptr && streaming.load() &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::yield();
+            }
+        };
+        showing.insideGetVariable = stayUntilTheNextReadComesIn;
+        next.insideGetVariable = stayUntilTheNextReadComesIn;
+
+        constexpr int kReaders = 4;
+        std::atomic<int> readersStarted{0};
+        std::vector<std::thread> readers;
+        for (int i = 0; i < kReaders; ++i) {
+            readers.emplace_back([&] {
+                readersStarted.fetch_add(1);
+                while (streaming.load()) {
+                    Read();
+                }
+            });
+        }
+        const auto streamDeadline = std::chrono::steady_clock::now() + kPatience;
+        while ((readersStarted.load() < kReaders || entered.load() < 100) &&
+               std::chrono::steady_clock::now() < streamDeadline) {
             std::this_thread::yield();
         }
-    };
-
-    constexpr int kReaders = 4;
-    std::atomic<int> readersStarted{0};
-    std::vector<std::thread> readers;
-    for (int i = 0; i < kReaders; ++i) {
-        readers.emplace_back([&] {
-            readersStarted.fetch_add(1);
-            while (streaming.load()) {
-                Read();
+        EXPECT_GE(entered.load(), 100) << "the stream of reads did not get going";
+        Signal writerReturned;
+        std::thread interfaceThread([&] {
+            if (c.replace) {
+                Report(next);
+                showing.Free();
+            } else {
+                CloseAndFree(showing);
             }
+            writerReturned.Raise();
         });
-    }
-    while (readersStarted.load() < kReaders || entered.load() < 100) {
-        std::this_thread::yield();
-    }
-    Signal closeReturned;
-    std::thread interfaceThread([&] {
-        CloseAndFree(showing);
-        closeReturned.Raise();
-    });
-    const bool closedDuringTheStream = closeReturned.Wait();
-    streaming.store(false);
-    interfaceThread.join();
-    for (std::thread& reader : readers) {
-        reader.join();
-    }
+        const bool returnedDuringTheStream = writerReturned.Wait();
+        streaming.store(false);
+        interfaceThread.join();
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        kestrova::ReplaceStarMapMenu(nullptr);
 
-    EXPECT_TRUE(closedDuringTheStream) << "the close waited for the stream of reads to end";
-    EXPECT_EQ(showing.UsesAfterFree(), 0);
-    EXPECT_EQ(showing.ValuesOut(), 0);
+        EXPECT_TRUE(returnedDuringTheStream) << "the writer waited for the stream of reads to end";
+        EXPECT_EQ(showing.UsesAfterFree(), 0);
+        EXPECT_EQ(showing.ValuesOut(), 0);
+        EXPECT_EQ(next.ValuesOut(), 0);
+    }
 }
 
 // Many showings, each freed after its close, while script threads read all the time: no read

@@ -4,11 +4,19 @@
 // closing event only stores it, as before the lock. Only bench/plugin/lock_off.sh builds with it
 // (it puts this folder first on the quoted include path); never a shipped or tested build.
 
+#include <chrono>
 #include <cstdint>
 
 namespace kestrova::detail {
 
-class ReadEpochs {
+enum class Awaited : std::uint8_t { kReads, kWriter };
+
+struct SystemWaiting {
+    using Clock = std::chrono::steady_clock;
+};
+
+template <class WaitPolicy = SystemWaiting>
+class BasicReadEpochs {
 public:
     using Epoch = std::uint32_t;
 
@@ -18,10 +26,12 @@ public:
 
     class WriterLock {
     public:
-        explicit WriterLock(ReadEpochs&) noexcept {}
+        explicit WriterLock(BasicReadEpochs&) noexcept {}
         WriterLock(const WriterLock&) = delete;
         WriterLock& operator=(const WriterLock&) = delete;
     };
 };
+
+using ReadEpochs = BasicReadEpochs<>;
 
 }  // namespace kestrova::detail
