@@ -49,30 +49,43 @@ std::uint8_t QueryMenuOpen(RE::UI* a_ui, const RE::GameString& a_menuName)
     return function_at<signatures::QueryMenuOpen>(ids::QueryMenuOpen)(a_ui, &a_menuName);
 }
 
-void** ConsoleObjectAddress()
-{
-    return reinterpret_cast<void**>(REL::address_of_id(ids::ConsoleObject));
-}
+namespace {
 
-signatures::ExecuteConsoleCommand ConsoleExecuteFunction()
-{
-    return function_at<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
-}
+class GameConsole final : public ConsoleServices {
+public:
+    void** ConsoleObjectAddress() override
+    {
+        return reinterpret_cast<void**>(REL::address_of_id(ids::ConsoleObject));
+    }
 
-RE::Script::SCRIPT_FUNCTION* ConsoleCommandTableAddress()
-{
-    return reinterpret_cast<RE::Script::SCRIPT_FUNCTION*>(
-        REL::address_of_id(ids::ConsoleCommandTable));
-}
+    signatures::ExecuteConsoleCommand ConsoleExecuteFunction() override
+    {
+        return function_at<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
+    }
 
-void** ConsoleOutputObjectAddress()
-{
-    return reinterpret_cast<void**>(REL::address_of_id(ids::ConsoleOutputObject));
-}
+    RE::Script::SCRIPT_FUNCTION* ConsoleCommandTableAddress() override
+    {
+        return reinterpret_cast<RE::Script::SCRIPT_FUNCTION*>(REL::address_of_id(ids::ConsoleCommandTable));
+    }
 
-signatures::PrintToConsole ConsolePrintFunction()
+    void** ConsoleOutputObjectAddress() override
+    {
+        return reinterpret_cast<void**>(REL::address_of_id(ids::ConsoleOutputObject));
+    }
+
+    signatures::PrintToConsole ConsolePrintFunction() override
+    {
+        return function_at<signatures::PrintToConsole>(ids::PrintToConsole);
+    }
+};
+
+}  // namespace
+
+ConsoleServices& GameConsoleServices() noexcept
 {
-    return function_at<signatures::PrintToConsole>(ids::PrintToConsole);
+    // Never destroyed: a sink or the command may run while the process ends.
+    static GameConsole* const console = new GameConsole();
+    return *console;
 }
 
 }  // namespace game

@@ -20,11 +20,14 @@
 namespace {
 
 // A failure here is a broken benchmark set-up: say so and stop, without a message box.
-void ReportSetUpFailure(std::string_view a_message, diag::source_location) noexcept
-{
-    std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(a_message.size()), a_message.data());
-    std::_Exit(1);
-}
+class SetUpFailure final : public diag::FatalReporter {
+public:
+    void Report(std::string_view a_message, diag::source_location) noexcept override
+    {
+        std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(a_message.size()), a_message.data());
+        std::_Exit(1);
+    }
+};
 
 namespace writer = testbed::addresslib;
 using Clock = std::chrono::steady_clock;
@@ -96,7 +99,7 @@ double attach_ms(const std::wstring& a_path, const REL::Version& a_version)
 
 int main()
 {
-    diag::SetFatalReporter(&ReportSetUpFailure);
+    diag::SetFatalReporter(*new SetUpFailure());  // never destroyed: it must live to the end of the process
     const REL::Version version = REL::Module::get().version();
     const std::string versionText = version.string("-");
     const auto folder = std::filesystem::temp_directory_path() / ("kestrova-addresslib-bench-" + versionText);

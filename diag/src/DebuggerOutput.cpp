@@ -5,21 +5,19 @@
 namespace diag {
 namespace {
 
-bool IsAttached() noexcept
-{
-    return ::IsDebuggerPresent() != FALSE;
-}
-
-void Write(const char* a_line) noexcept
-{
-    ::OutputDebugStringA(a_line);
-}
+class SystemDebugger final : public DebuggerOutput {
+public:
+    bool IsAttached() noexcept override { return ::IsDebuggerPresent() != FALSE; }
+    void Write(const char* a_line) noexcept override { ::OutputDebugStringA(a_line); }
+};
 
 }  // namespace
 
-DebuggerOutput SystemDebuggerOutput() noexcept
+DebuggerOutput& SystemDebuggerOutput() noexcept
 {
-    return {&IsAttached, &Write};
+    // Never destroyed: the logger that holds it writes until the process ends.
+    static SystemDebugger* const output = new SystemDebugger();
+    return *output;
 }
 
 }  // namespace diag

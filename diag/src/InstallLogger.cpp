@@ -13,7 +13,7 @@
 
 namespace diag::detail {
 
-void InstallLogger(LogFile a_file, DebuggerOutput a_debugger) noexcept
+void InstallLogger(LogFile a_file, DebuggerOutput& a_debugger) noexcept
 {
     try {
         std::vector<spdlog::sink_ptr> sinks;

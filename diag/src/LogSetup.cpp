@@ -16,21 +16,25 @@
 #include "diag/Utf.h"
 
 namespace diag {
+namespace detail {
 namespace {
 
-long QueryDocuments(wchar_t** a_path) noexcept
-{
-    return ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, a_path);
-}
-
-void ReleaseTaskMemory(void* a_memory) noexcept
-{
-    ::CoTaskMemFree(a_memory);
-}
+class SystemKnownFolders final : public KnownFolderQuery {
+public:
+    long Documents(wchar_t** a_path) noexcept override
+    {
+        return ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, a_path);
+    }
+    void Release(void* a_memory) noexcept override { ::CoTaskMemFree(a_memory); }
+};
 
 }  // namespace
 
-namespace detail {
+KnownFolderQuery& SystemKnownFolderQuery() noexcept
+{
+    static SystemKnownFolders* const query = new SystemKnownFolders();
+    return *query;
+}
 
 LogFile OpenLogFile(const std::filesystem::path& a_folder, std::string_view a_fileName) noexcept
 {
@@ -56,23 +60,23 @@ LogFile OpenLogFile(const std::filesystem::path& a_folder, std::string_view a_fi
     return {nullptr, "failed to open the log file"};
 }
 
-std::optional<std::filesystem::path> LogDirectory(const KnownFolderQuery& a_query)
+std::optional<std::filesystem::path> LogDirectory(KnownFolderQuery& a_query)
 {
     wchar_t* documents = nullptr;
-    const long result = a_query.documents(&documents);
+    const long result = a_query.Documents(&documents);
     if (FAILED(result) || documents == nullptr) {
         diag::error("failed to get known folder path");
-        a_query.release(documents);
+        a_query.Release(documents);
         return std::nullopt;
     }
     std::optional<std::filesystem::path> folder;
     try {
         folder = std::filesystem::path(documents) / L"My Games\\Starfield\\SFSE\\Logs";
     } catch (...) {
-        a_query.release(documents);
+        a_query.Release(documents);
         throw;
     }
-    a_query.release(documents);
+    a_query.Release(documents);
     return folder;
 }
 
@@ -101,7 +105,7 @@ namespace SFSE::log {
 
 std::optional<std::filesystem::path> log_directory()
 {
-    return diag::detail::LogDirectory({&diag::QueryDocuments, &diag::ReleaseTaskMemory});
+    return diag::detail::LogDirectory(diag::detail::SystemKnownFolderQuery());
 }
 
 }  // namespace SFSE::log

@@ -5,14 +5,24 @@
 namespace diag {
 namespace {
 
-std::uint32_t SystemModuleFileName(void* a_module, wchar_t* a_buffer, std::uint32_t a_size) noexcept
-{
-    return ::GetModuleFileNameW(static_cast<HMODULE>(a_module), a_buffer, a_size);
-}
+class SystemReader final : public ModuleFileNameReader {
+public:
+    std::uint32_t Read(void* a_module, wchar_t* a_buffer, std::uint32_t a_size) noexcept override
+    {
+        return ::GetModuleFileNameW(static_cast<HMODULE>(a_module), a_buffer, a_size);
+    }
+};
 
 }  // namespace
 
-std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader a_read, void* a_module)
+ModuleFileNameReader& SystemModuleFileNameReader() noexcept
+{
+    // Never destroyed: a fatal report may come while the process ends.
+    static SystemReader* const reader = new SystemReader();
+    return *reader;
+}
+
+std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader& a_reader, void* a_module)
 {
     // Far beyond the longest path Windows allows; a reader that always fills the buffer stops here.
     constexpr std::uint32_t kLargestBuffer = 1u << 16;
@@ -20,7 +30,7 @@ std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader a_read, void
     std::wstring buffer(260, L'\0');
     for (;;) {
         const auto size = static_cast<std::uint32_t>(buffer.size());
-        const std::uint32_t written = a_read(a_module, buffer.data(), size);
+        const std::uint32_t written = a_reader.Read(a_module, buffer.data(), size);
         if (written == 0) {
             return std::nullopt;
         }
@@ -37,7 +47,7 @@ std::optional<std::wstring> ReadModuleFileName(ModuleFileNameReader a_read, void
 
 std::optional<std::wstring> ModuleFileName(void* a_module)
 {
-    return ReadModuleFileName(&SystemModuleFileName, a_module);
+    return ReadModuleFileName(SystemModuleFileNameReader(), a_module);
 }
 
 }  // namespace diag

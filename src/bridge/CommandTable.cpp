@@ -3,10 +3,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "bridge/detail/GameModule.h"
 #include "bridge/detail/RequestText.h"
 #include "diag/Log.h"
-#include "game/Services.h"
 
 namespace kestrova {
 
@@ -16,6 +14,7 @@ RE::Script::SCRIPT_PARAMETER KestrovaRequestCallbackParams[1] = {
     {"menu_var_script_func", 0, 1},
 };
 
+namespace detail {
 namespace {
 
 constexpr const char* kCommandName = "KestrovaRequestCallback";
@@ -23,39 +22,42 @@ constexpr const char* kEmptyText = "";
 constexpr const char* kTakenOverCommand = "SetSubgraphToDebug";
 constexpr std::uint32_t kCommandNumberBound = 0x1245;
 
-// PrintToConsole with an empty argument list: the game takes a va_list, and a variadic function
-// called with no extra arguments is the portable way to make an empty one.
-void PrintToConsoleWithoutArguments(const char* a_format, ...)
+// The game's print takes a va_list, and a variadic function called with no extra arguments is the
+// portable way to make an empty one.
+void PrintWithoutArguments(game::signatures::PrintToConsole a_print, void* a_consoleOutput, const char* a_format, ...)
 {
-    // The output global's address is kept once resolved; the object is read at each print.
-    static void** const consoleOutputAddress = game::ConsoleOutputObjectAddress();
-    const auto print = game::ConsolePrintFunction();
     std::va_list arguments;
     va_start(arguments, a_format);
-    print(*consoleOutputAddress, a_format, arguments);
+    a_print(a_consoleOutput, a_format, arguments);
     va_end(arguments);
 }
 
 }  // namespace
 
-RE::Script::SCRIPT_FUNCTION* GetFirstConsoleCommand()
+std::string GetAddressAsHex(GameModule& a_module, std::uint64_t a_address)
 {
-    // Resolved once; the magic static makes concurrent first calls wait for that one resolution.
-    static RE::Script::SCRIPT_FUNCTION* const firstCommand = game::ConsoleCommandTableAddress();
+    if (a_address == 0) {
+        return {};
+    }
+    return GetAddressAsHex(a_address, a_module.Base());
+}
+
+RE::Script::SCRIPT_FUNCTION* CommandTable::FirstCommand()
+{
+    RE::Script::SCRIPT_FUNCTION* const firstCommand =
+        firstCommand_.Get([this] { return services_.ConsoleCommandTableAddress(); });
     if (firstCommand == nullptr) {
         diag::error("GetFirstConsoleCommand: error: found command is nullptr.");
         return nullptr;
     }
     diag::info("GetFirstConsoleCommand: info: found first console command at address = {}",
-               GetAddressAsHex(reinterpret_cast<std::uintptr_t>(firstCommand)));
+               GetAddressAsHex(module_, reinterpret_cast<std::uintptr_t>(firstCommand)));
     return firstCommand;
 }
 
-namespace detail {
-
-bool TakeOverRequestCommand(RE::Script::ExecuteHandler a_handler)
+bool CommandTable::TakeOverRequestCommand(RE::Script::ExecuteHandler a_handler)
 {
-    RE::Script::SCRIPT_FUNCTION* command = GetFirstConsoleCommand();
+    RE::Script::SCRIPT_FUNCTION* command = FirstCommand();
     if (command == nullptr) {
         diag::error("Install_Command_KestrovaPapyrusCallback: error: firstCommand is nullptr.");
         return false;
@@ -79,19 +81,17 @@ bool TakeOverRequestCommand(RE::Script::ExecuteHandler a_handler)
     }
 
     diag::error("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered.");
-    PrintToConsoleWithoutArguments(
-        "ERROR: Install_Command_KestrovaPapyrusCallback command 'KestrovaRequestCallback' couldn't be registered. This command will not work.");
+    Print("ERROR: Install_Command_KestrovaPapyrusCallback command 'KestrovaRequestCallback' couldn't be registered. This command will not work.");
     return false;
 }
 
-}  // namespace detail
-
-std::string GetAddressAsHex(std::uint64_t a_address)
+void CommandTable::Print(const char* a_text)
 {
-    if (a_address == 0) {
-        return {};
-    }
-    return detail::GetAddressAsHex(a_address, detail::GameModuleBase());
+    // The output global's address is kept once resolved; the object is read at each print.
+    void** const consoleOutputAddress =
+        consoleOutputAddress_.Get([this] { return services_.ConsoleOutputObjectAddress(); });
+    PrintWithoutArguments(services_.ConsolePrintFunction(), *consoleOutputAddress, a_text);
 }
 
+}  // namespace detail
 }  // namespace kestrova

@@ -1,12 +1,31 @@
 #include "bridge/ConsoleCall.h"
 
+#include <atomic>
+#include <utility>
+
 #include "diag/Log.h"
-#include "game/Services.h"
 #include "settings/Settings.h"
 
 namespace kestrova {
+namespace detail {
+namespace {
 
-bool PapyrusCallbackEx(std::string a_function, std::string a_arguments, bool a_enabled)
+// Set by start-up before anything can run a line; read by every line.
+std::atomic<ConsoleLine*> g_pluginConsoleLine{nullptr};
+
+}  // namespace
+
+void ConsoleLine::Execute(const char* a_command)
+{
+    if (a_command == nullptr) {
+        return;
+    }
+    void** const consoleObjectAddress = consoleObjectAddress_.Get([this] { return services_.ConsoleObjectAddress(); });
+    const auto execute = services_.ConsoleExecuteFunction();
+    execute(*consoleObjectAddress, a_command);
+}
+
+bool PapyrusCallbackEx(ConsoleLine& a_console, std::string a_function, std::string a_arguments, bool a_enabled)
 {
     // Read at every call: a reload after a save applies to the very next call.
     const std::string script = PluginSettings.sScriptName.Get();
@@ -16,20 +35,31 @@ bool PapyrusCallbackEx(std::string a_function, std::string a_arguments, bool a_e
 
     const std::string command = ComposeCgfLine(script, a_function, a_arguments);
     diag::info("PapyrusCallbackEx   -->    Executing console command = {}", command);
-    ExecuteConsoleCommand(command.c_str());
+    a_console.Execute(command.c_str());
     return true;
+}
+
+ConsoleLine& PluginConsoleLine() noexcept
+{
+    return *g_pluginConsoleLine.load();
+}
+
+ConsoleLine* UseConsoleLine(ConsoleLine* a_line) noexcept
+{
+    return g_pluginConsoleLine.exchange(a_line);
+}
+
+}  // namespace detail
+
+bool PapyrusCallbackEx(std::string a_function, std::string a_arguments, bool a_enabled)
+{
+    return detail::PapyrusCallbackEx(detail::PluginConsoleLine(), std::move(a_function), std::move(a_arguments),
+                                     a_enabled);
 }
 
 void ExecuteConsoleCommand(const char* a_command)
 {
-    if (a_command == nullptr) {
-        return;
-    }
-    // The console global's address is resolved once; the magic static makes concurrent first
-    // calls wait for that one resolution. The object stored there is read anew at every call.
-    static void** const consoleObjectAddress = game::ConsoleObjectAddress();
-    const auto execute = game::ConsoleExecuteFunction();
-    execute(*consoleObjectAddress, a_command);
+    detail::PluginConsoleLine().Execute(a_command);
 }
 
 }  // namespace kestrova

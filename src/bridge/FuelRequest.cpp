@@ -21,7 +21,7 @@ constexpr const char* kReplyFunction = "OnRequestedCallback";
 
 bool Install_Command_KestrovaPapyrusCallback()
 {
-    return detail::TakeOverRequestCommand(&Execute_KestrovaRequestCallback);
+    return detail::GameCommandTable().TakeOverRequestCommand(&Execute_KestrovaRequestCallback);
 }
 
 bool Execute_KestrovaRequestCallback(const RE::Script::SCRIPT_PARAMETER*,

@@ -15,7 +15,7 @@ void ForwardStarMapEvent(const char* a_callbackName, const char* a_papyrusFuncti
     diag::GuardCallback(a_callbackName, [&] {
         const bool enabled = a_setting.load();
         std::string payload = GetFuelMeterString();
-        PapyrusCallbackEx(a_papyrusFunction, std::move(payload), enabled);
+        kestrova::PapyrusCallbackEx(a_papyrusFunction, std::move(payload), enabled);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "SFSE/API.h"
+#include "bridge/ConsoleCall.h"
 #include "bridge/FuelRequest.h"
 #include "bridge/StarMapSinks.h"
 #include "diag/CallbackGuard.h"
@@ -89,6 +90,8 @@ void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* a_message) noexcept
     }
     diag::GuardCallback("HandleOnPostDataLoad", [] {
         diag::info("HandleOnPostDataLoad_kPostDataLoad");
+        // Before any sink or the command can run a line: from now on they run on the game's console.
+        static_cast<void>(detail::UseConsoleLine(&detail::GameConsoleLine()));
         MakeSureSettingsFileExists();
         RegisterEventSinks();
         // Last: nothing of start-up runs after the command is in place.

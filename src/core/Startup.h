@@ -12,9 +12,9 @@ namespace kestrova {
 // in which it returns; never throws.
 bool LoadPlugin(const SFSE::LoadInterface* a_sfse) noexcept;
 
-// The messaging listener. Only the post-data-load message (type 2) does anything: the settings
-// file is created when missing, the fourteen sinks are registered, the console command is
-// installed. a_message may be null (ignored). Nothing guards a second type 2 message: it runs the
+// The messaging listener. Only the post-data-load message (type 2) does anything: the game's
+// console line becomes the plug-in's, the settings file is created when missing, the fourteen
+// sinks are registered, the console command is installed. a_message may be null (ignored). Nothing guards a second type 2 message: it runs the
 // sequence again. Never throws: a failure is logged and start-up stops there.
 void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* a_message) noexcept;
 

@@ -67,13 +67,13 @@ std::optional<std::string> BuildIniPath(std::string_view a_name, std::string_vie
     return path;
 }
 
-bool IniFileExists(const ProfileSystem& a_system, std::string_view a_name, std::string_view a_folder)
+bool IniFileExists(ProfileSystem& a_system, std::string_view a_name, std::string_view a_folder)
 {
     const auto path = BuildIniPath(a_name, a_folder);
-    return path && a_system.pathExists(path->c_str());
+    return path && a_system.PathExists(path->c_str());
 }
 
-std::string ReadIniString(const ProfileSystem& a_system, std::string_view a_name,
+std::string ReadIniString(ProfileSystem& a_system, std::string_view a_name,
                           std::string_view a_section, std::string_view a_key,
                           std::string_view a_folder)
 {
@@ -81,19 +81,19 @@ std::string ReadIniString(const ProfileSystem& a_system, std::string_view a_name
         return {};
     }
     const auto path = BuildIniPath(a_name, a_folder);
-    if (!path || !a_system.pathExists(path->c_str())) {
+    if (!path || !a_system.PathExists(path->c_str())) {
         return {};
     }
     const ProfileBuffer pathBuffer = ZeroFilledCopy(*path);
     ProfileBuffer value{};
     const std::string section(a_section);
     const std::string key(a_key);
-    a_system.getString(section.c_str(), key.c_str(), "", value.data(), kProfileBufferSize,
+    a_system.GetString(section.c_str(), key.c_str(), "", value.data(), kProfileBufferSize,
                        pathBuffer.data());
     return TextOf(value);
 }
 
-bool WriteIniString(const ProfileSystem& a_system, std::string_view a_name,
+bool WriteIniString(ProfileSystem& a_system, std::string_view a_name,
                     std::string_view a_section, std::string_view a_key, std::string_view a_value,
                     std::string_view a_folder)
 {
@@ -110,14 +110,14 @@ bool WriteIniString(const ProfileSystem& a_system, std::string_view a_name,
     const std::string section(a_section);
     const std::string key(a_key);
     const std::string value(a_value);
-    a_system.writeString(section.c_str(), key.c_str(), value.c_str(), pathBuffer.data());
-    if (!a_system.pathExists(pathBuffer.data())) {
+    a_system.WriteString(section.c_str(), key.c_str(), value.c_str(), pathBuffer.data());
+    if (!a_system.PathExists(pathBuffer.data())) {
         return false;
     }
     // The written value is also the default, so a key missing from an existing file reads back
     // as written: only a value that differs counts as a failed write.
     ProfileBuffer readBack{};
-    a_system.getString(section.c_str(), key.c_str(), value.c_str(), readBack.data(),
+    a_system.GetString(section.c_str(), key.c_str(), value.c_str(), readBack.data(),
                        kProfileBufferSize, pathBuffer.data());
     return TextOf(readBack) == a_value;
 }

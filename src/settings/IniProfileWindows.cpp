@@ -9,31 +9,35 @@ namespace kestrova {
 namespace detail {
 namespace {
 
-bool PathExists(const char* a_path)
-{
-    // Absent, unreachable and unreadable all come back as INVALID_FILE_ATTRIBUTES; a folder of
-    // that name counts as present.
-    return ::GetFileAttributesA(a_path) != INVALID_FILE_ATTRIBUTES;
-}
+class WindowsProfiles final : public ProfileSystem {
+public:
+    bool PathExists(const char* a_path) noexcept override
+    {
+        // Absent, unreachable and unreadable all come back as INVALID_FILE_ATTRIBUTES; a folder of
+        // that name counts as present.
+        return ::GetFileAttributesA(a_path) != INVALID_FILE_ATTRIBUTES;
+    }
 
-void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
-               std::uint32_t a_size, const char* a_path)
-{
-    ::GetPrivateProfileStringA(a_section, a_key, a_default, a_buffer, a_size, a_path);
-}
+    void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
+                   std::uint32_t a_size, const char* a_path) noexcept override
+    {
+        ::GetPrivateProfileStringA(a_section, a_key, a_default, a_buffer, a_size, a_path);
+    }
 
-void WriteString(const char* a_section, const char* a_key, const char* a_value, const char* a_path)
-{
-    ::WritePrivateProfileStringA(a_section, a_key, a_value, a_path);
-}
-
-constexpr ProfileSystem kWindowsProfileSystem{&PathExists, &GetString, &WriteString};
+    void WriteString(const char* a_section, const char* a_key, const char* a_value,
+                     const char* a_path) noexcept override
+    {
+        ::WritePrivateProfileStringA(a_section, a_key, a_value, a_path);
+    }
+};
 
 }  // namespace
 
-const ProfileSystem& WindowsProfileSystem() noexcept
+ProfileSystem& WindowsProfileSystem() noexcept
 {
-    return kWindowsProfileSystem;
+    // Never destroyed: a save or load may come while the process ends.
+    static WindowsProfiles* const profiles = new WindowsProfiles();
+    return *profiles;
 }
 
 }  // namespace detail

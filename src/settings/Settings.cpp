@@ -1,5 +1,5 @@
 // The settings record and its reload. No operating system here: the file is read through the
-// profile functions' table (ProfileSystem.h), the Windows one in IniProfileWindows.cpp.
+// profile functions' seam (ProfileSystem.h), the Windows one in IniProfileWindows.cpp.
 
 #include <array>
 #include <iterator>
@@ -38,7 +38,7 @@ struct LoadedSettings {
     std::array<bool, kSwitchCount> switches{};
 };
 
-LoadedSettings ReadSettingsFile(const detail::ProfileSystem& a_system)
+LoadedSettings ReadSettingsFile(detail::ProfileSystem& a_system)
 {
     LoadedSettings loaded;
     loaded.scriptName = detail::ReadIniString(a_system, kPluginName, kPapyrusSection, kScriptNameKey, "");
@@ -61,7 +61,7 @@ Mutex reloadMutex;
 
 }  // namespace
 
-void detail::ReloadSettings(const ProfileSystem& a_system)
+void detail::ReloadSettings(ProfileSystem& a_system)
 {
     const MutexLock lock(reloadMutex);
     // The whole file is read before the first field is replaced, so the fields change in one

@@ -1,7 +1,8 @@
-// The twelve star map sinks when their work throws: the console's line runner, this program's own
+// The twelve star map sinks when their work throws: the console's line runner, in this program's
 // stand-in of the game's two console services, throws a C++ exception out of the script call, and
-// each sink's guard must log it under the sink's own class name and let the event go on. No game
-// and no operating system here: it runs natively under the sanitizers too.
+// each sink's guard must log it under the sink's own class name and let the event go on. The
+// plug-in's console line is one on that stand-in. No game and no operating system here: it runs
+// natively under the sanitizers too.
 
 #include <stdexcept>
 #include <string>
@@ -9,36 +10,28 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleStandIn.h"
 #include "LogCapture.h"
 #include "StarMapSinkCases.h"
-#include "game/Services.h"
+#include "bridge/ConsoleCall.h"
 
 namespace {
 
-void* g_consoleObject = &g_consoleObject;  // the game's global that holds its console object
-
 const std::string kRefused = "the console refused the line ";
 
-void RefuseLine(void*, const char* a_line)
-{
-    throw std::runtime_error(kRefused + a_line);
-}
+// The game's two console services, whose line runner refuses every line with an exception.
+class RefusingConsole final : public kestrova::testing::ConsoleStandIn {
+public:
+    void** ConsoleObjectAddress() override { return &consoleObject_; }
+    game::signatures::ExecuteConsoleCommand ConsoleExecuteFunction() override { return &RefuseLine; }
+
+private:
+    static void RefuseLine(void*, const char* a_line) { throw std::runtime_error(kRefused + a_line); }
+
+    void* consoleObject_ = &consoleObject_;  // the game's global that holds its console object
+};
 
 }  // namespace
-
-namespace game {
-
-void** ConsoleObjectAddress()
-{
-    return &g_consoleObject;
-}
-
-signatures::ExecuteConsoleCommand ConsoleExecuteFunction()
-{
-    return &RefuseLine;
-}
-
-}  // namespace game
 
 namespace kestrova {
 namespace {
@@ -49,7 +42,17 @@ using testing::LogCapture;
 using testing::LogLine;
 using testing::StarMapSinkCase;
 
-class StarMapSinkGuardTest : public ::testing::TestWithParam<StarMapSinkCase> {};
+// The plug-in's console line, while the test runs, is one on the refusing console.
+class StarMapSinkGuardTest : public ::testing::TestWithParam<StarMapSinkCase> {
+protected:
+    void SetUp() override { before_ = detail::UseConsoleLine(&line_); }
+    void TearDown() override { detail::UseConsoleLine(before_); }
+
+private:
+    RefusingConsole console_;
+    detail::ConsoleLine line_{console_};
+    detail::ConsoleLine* before_ = nullptr;
+};
 
 TEST_P(StarMapSinkGuardTest, AnExceptionIsLoggedUnderTheSinkClassAndTheEventContinues)
 {

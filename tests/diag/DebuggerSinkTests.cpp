@@ -31,19 +31,19 @@ class DebuggerSinkTest : public testing::TestWithParam<AttachCase> {};
 
 TEST_P(DebuggerSinkTest, WritesAnEntryOnlyWhileADebuggerIsAttached)
 {
-    RecordedDebugger::Reset(false);
-    auto sink = std::make_shared<diag::DebuggerSink>(RecordedDebugger::Output());
+    RecordedDebugger debugger(false);
+    auto sink = std::make_shared<diag::DebuggerSink>(debugger);
     spdlog::logger logger("sink-test", sink);
     logger.set_formatter(diag::MakeLineFormatter());
 
     const auto& attached = GetParam().attachedAtEntry;
     for (std::size_t i = 0; i < attached.size(); ++i) {
-        RecordedDebugger::attached = attached[i];
+        debugger.SetAttached(attached[i]);
         logger.info("entry {}", i);
     }
 
-    EXPECT_EQ(RecordedDebugger::questions, static_cast<int>(attached.size()));
-    const auto lines = RecordedDebugger::Lines();
+    EXPECT_EQ(debugger.Questions(), static_cast<int>(attached.size()));
+    const auto lines = debugger.Lines();
     ASSERT_EQ(lines.size(), GetParam().written.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // The whole formatted entry, ended where the entry ends.

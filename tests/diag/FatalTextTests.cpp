@@ -43,26 +43,27 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"NotUtf8", R"(D:\code\util.cpp)", 1, "cut \xE6\x97", L"<character encoding error>"}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
 
-// A module file name reader that behaves as GetModuleFileNameW: a name cut short at the buffer's
-// size is returned with the buffer's size as its length.
-struct NamedModule {
+// A module file name reader that behaves as GetModuleFileNameW for the one module it knows: a
+// name cut short at the buffer's size is returned with the buffer's size as its length. An empty
+// name, or another module, is a failure.
+class NamedModule final : public diag::ModuleFileNameReader {
+public:
+    std::uint32_t Read(void* a_module, wchar_t* a_buffer, std::uint32_t a_size) noexcept override
+    {
+        sizesAsked.push_back(a_size);
+        if (a_module != this || name.empty()) {
+            return 0;
+        }
+        const auto length = static_cast<std::uint32_t>(name.size());
+        const std::uint32_t copied = std::min(length, a_size - 1);
+        std::copy_n(name.data(), copied, a_buffer);
+        a_buffer[copied] = L'\0';
+        return length < a_size ? length : a_size;
+    }
+
     std::wstring name;
     std::vector<std::uint32_t> sizesAsked;
 };
-
-std::uint32_t ReadName(void* a_module, wchar_t* a_buffer, std::uint32_t a_size) noexcept
-{
-    auto& module = *static_cast<NamedModule*>(a_module);
-    module.sizesAsked.push_back(a_size);
-    if (module.name.empty()) {
-        return 0;
-    }
-    const auto length = static_cast<std::uint32_t>(module.name.size());
-    const std::uint32_t copied = std::min(length, a_size - 1);
-    std::copy_n(module.name.data(), copied, a_buffer);
-    a_buffer[copied] = L'\0';
-    return length < a_size ? length : a_size;
-}
 
 struct NameCase {
     std::size_t length;
@@ -83,7 +84,7 @@ TEST_P(ReadModuleFileNameTest, DoublesTheBufferWhileTheNameFillsIt)
         module.name.push_back(static_cast<wchar_t>(L'a' + i % 26));
     }
 
-    const auto name = diag::ReadModuleFileName(&ReadName, &module);
+    const auto name = diag::ReadModuleFileName(module, &module);
 
     ASSERT_TRUE(name);
     EXPECT_EQ(*name, module.name);
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ReadModuleFileNameTest,
 TEST(ReadModuleFileName, GivesNothingWhenTheSystemFails)
 {
     NamedModule unnamed;
-    EXPECT_FALSE(diag::ReadModuleFileName(&ReadName, &unnamed));
+    EXPECT_FALSE(diag::ReadModuleFileName(unnamed, &unnamed));
 }
 
 }  // namespace

@@ -42,16 +42,15 @@ std::string EntryPattern(const std::string& a_level, const std::string& a_messag
 // Puts spdlog's built-in default logger back for the next test.
 class LogSetupTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        RecordedDebugger::Reset(true);
-        builtIn_ = spdlog::default_logger();
-    }
+    void SetUp() override { builtIn_ = spdlog::default_logger(); }
     void TearDown() override
     {
         spdlog::drop_all();
         spdlog::set_default_logger(builtIn_);
     }
+
+    // Outlives the loggers made on it: they are let go of in TearDown.
+    RecordedDebugger debugger_;
 
 private:
     std::shared_ptr<spdlog::logger> builtIn_;
@@ -64,7 +63,7 @@ TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
 
     auto file = diag::detail::OpenLogFile(folder, "Kestrova - SFSE Plugin by Someone.log");
     ASSERT_TRUE(file.sink) << file.failure;
-    diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
+    diag::detail::InstallLogger(std::move(file), debugger_);
 
     const auto logger = spdlog::default_logger();
     ASSERT_EQ(logger->name(), "Global");
@@ -84,7 +83,7 @@ TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
     const std::string content =
         ReadFile(folder / "Kestrova - SFSE Plugin by Someone.log");
     EXPECT_TRUE(std::regex_match(content, std::regex(expected))) << content;
-    const auto lines = RecordedDebugger::Lines();
+    const auto lines = debugger_.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0] + lines[1], content);
 }
@@ -97,7 +96,7 @@ TEST_F(LogSetupTest, EmptiesTheFileAtEachStart)
 
     for (const char* run : {"first run", "second run"}) {
         diag::detail::InstallLogger(diag::detail::OpenLogFile(scratch.path(), "Kestrova.log"),
-                                    RecordedDebugger::Output());
+                                    debugger_);
         diag::info("{}", run);
         const std::string content = ReadFile(path);
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", run)))) << content;
@@ -129,7 +128,7 @@ TEST_F(LogSetupTest, OpensTheFileInAnyFolderAndUnderAnyName)
         const auto folder = scratch.path() / test.below / L"My Games" / L"Starfield";
         auto file = diag::detail::OpenLogFile(folder, test.fileName);
         ASSERT_TRUE(file.sink) << file.failure;
-        diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
+        diag::detail::InstallLogger(std::move(file), debugger_);
         diag::info("in {}", test.name);
         const std::string content = ReadFile(folder / test.wideName);
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", std::string("in ") + test.name))))
@@ -178,7 +177,7 @@ TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
     auto file = diag::detail::OpenLogFile(folder, "Kestrova.log");
     EXPECT_FALSE(file.sink);
     EXPECT_FALSE(file.failure.empty());
-    diag::detail::InstallLogger(std::move(file), RecordedDebugger::Output());
+    diag::detail::InstallLogger(std::move(file), debugger_);
     diag::info("still logging");
     if (lock != INVALID_HANDLE_VALUE) {
         ::CloseHandle(lock);
@@ -189,7 +188,7 @@ TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
     ASSERT_EQ(logger->sinks().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<diag::DebuggerSink>(logger->sinks()[0]));
 
-    const auto lines = RecordedDebugger::Lines();
+    const auto lines = debugger_.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex(EntryPattern("E", "SetUpLog: .+; the log goes to the debugger output only"))))
@@ -204,29 +203,34 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogFile,
                          [](const auto& a_info) { return std::string(NameOf(a_info.param)); });
 
 // A known-folder query that answers as the test says and records what is given back.
-struct ScriptedQuery {
-    static inline long result = S_OK;
-    static inline const wchar_t* answer = nullptr;
-    static inline void* handedOut = nullptr;
-    static inline std::vector<void*> released;
+class ScriptedQuery final : public diag::detail::KnownFolderQuery {
+public:
+    ScriptedQuery(long a_result, const wchar_t* a_answer) noexcept : result_(a_result), answer_(a_answer) {}
 
-    static diag::detail::KnownFolderQuery Query() noexcept
+    long Documents(wchar_t** a_path) noexcept override
     {
-        return {[](wchar_t** a_path) noexcept {
-                    *a_path = nullptr;
-                    if (answer != nullptr) {
-                        const std::size_t bytes = (std::wcslen(answer) + 1) * sizeof(wchar_t);
-                        *a_path = static_cast<wchar_t*>(::CoTaskMemAlloc(bytes));
-                        std::memcpy(*a_path, answer, bytes);
-                    }
-                    handedOut = *a_path;
-                    return result;
-                },
-                [](void* a_memory) noexcept {
-                    released.push_back(a_memory);
-                    ::CoTaskMemFree(a_memory);
-                }};
+        *a_path = nullptr;
+        if (answer_ != nullptr) {
+            const std::size_t bytes = (std::wcslen(answer_) + 1) * sizeof(wchar_t);
+            *a_path = static_cast<wchar_t*>(::CoTaskMemAlloc(bytes));
+            std::memcpy(*a_path, answer_, bytes);
+        }
+        handedOut = *a_path;
+        return result_;
     }
+
+    void Release(void* a_memory) noexcept override
+    {
+        released.push_back(a_memory);
+        ::CoTaskMemFree(a_memory);
+    }
+
+    void* handedOut = nullptr;
+    std::vector<void*> released;
+
+private:
+    const long result_;
+    const wchar_t* const answer_;
 };
 
 struct FolderCase {
@@ -249,14 +253,12 @@ TEST_P(LogDirectoryTest, JoinsTheLogFolderOrSaysWhyNot)
     spdlog::set_default_logger(std::make_shared<spdlog::logger>(
         "before-set-up", std::make_shared<spdlog::sinks::ostream_sink_st>(console)));
     spdlog::default_logger_raw()->set_pattern("%l %v");
-    ScriptedQuery::result = GetParam().result;
-    ScriptedQuery::answer = GetParam().answer;
-    ScriptedQuery::released.clear();
+    ScriptedQuery query(GetParam().result, GetParam().answer);
 
-    const auto folder = diag::detail::LogDirectory(ScriptedQuery::Query());
+    const auto folder = diag::detail::LogDirectory(query);
 
     // What the query handed out is given back once, whatever it answered.
-    EXPECT_EQ(ScriptedQuery::released, std::vector<void*>{ScriptedQuery::handedOut});
+    EXPECT_EQ(query.released, std::vector<void*>{query.handedOut});
     if (GetParam().folder != nullptr) {
         ASSERT_TRUE(folder);
         EXPECT_EQ(folder->native(), GetParam().folder);

@@ -25,17 +25,27 @@ namespace {
 constexpr int kThreads = 4;
 constexpr int kLinesPerThread = 500;
 
-std::mutex g_debuggerLock;
-std::vector<std::string> g_debuggerLines;
+// A debugger always attached, recording every line written to it from any thread.
+class RecordingDebugger final : public diag::DebuggerOutput {
+public:
+    bool IsAttached() noexcept override { return true; }
 
-diag::DebuggerOutput RecordingDebugger() noexcept
-{
-    return {[]() noexcept { return true; },
-            [](const char* a_line) noexcept {
-                const std::lock_guard lock(g_debuggerLock);
-                g_debuggerLines.emplace_back(a_line);
-            }};
-}
+    void Write(const char* a_line) noexcept override
+    {
+        const std::lock_guard lock(lock_);
+        lines_.emplace_back(a_line);
+    }
+
+    [[nodiscard]] std::vector<std::string> Lines()
+    {
+        const std::lock_guard lock(lock_);
+        return lines_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;  // guarded by lock_
+};
 
 // The texts of the entries of a log's bytes, after checking each line's frame.
 std::multiset<std::string> EntryTexts(const std::string& a_bytes, std::vector<std::string>& a_malformed)
@@ -62,8 +72,9 @@ TEST(LoggerThreads, EveryEntryFromEveryThreadArrivesWholeInBothSinks)
     const kestrova::testing::ScratchFolder folder;
     const auto path = folder.path() / "threads.log";
     const auto previous = spdlog::default_logger();
+    RecordingDebugger recording;  // outlives the logger, let go of when the previous one is back
     diag::detail::InstallLogger({std::make_shared<spdlog::sinks::basic_file_sink_mt>(spdlog::filename_t(path.native()), true), {}},
-                                RecordingDebugger());
+                                recording);
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -92,13 +103,11 @@ TEST(LoggerThreads, EveryEntryFromEveryThreadArrivesWholeInBothSinks)
     EXPECT_EQ(malformed, std::vector<std::string>{});
 
     std::string debugger;
-    {
-        const std::lock_guard lock(g_debuggerLock);
-        for (const std::string& line : g_debuggerLines) {
-            debugger += line;
-        }
-        EXPECT_EQ(g_debuggerLines.size(), expected.size());
+    const std::vector<std::string> debuggerLines = recording.Lines();
+    for (const std::string& line : debuggerLines) {
+        debugger += line;
     }
+    EXPECT_EQ(debuggerLines.size(), expected.size());
     malformed.clear();
     EXPECT_EQ(EntryTexts(debugger, malformed), expected);
     EXPECT_EQ(malformed, std::vector<std::string>{});

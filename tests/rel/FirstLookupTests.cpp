@@ -3,13 +3,11 @@
 // it), and every thread gets every offset right; and a second reader's first lookup waiting for
 // the first reader's fill. The system's side (mappings, the file, the game
 // module's version) is this program's own, so it needs no operating system and runs natively
-// under ThreadSanitizer too.
+// under ThreadSanitizer too; a failing load shows why through the test programs' fatal report.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -23,7 +21,6 @@
 #include "RunTogether.h"
 #include "StandInMappings.h"
 #include "TestFiles.h"
-#include "diag/Fatal.h"
 
 namespace {
 
@@ -137,16 +134,3 @@ TEST_F(FirstLookup, ASecondReaderWaitsForTheFirstOnesFill)
 }
 
 }  // namespace
-
-// The fatal report this program stands in for (no kestrova_diag here): the message on standard
-// error and the report's exit code, so a failing load shows why.
-namespace diag {
-
-void report_fatal(std::string_view a_message, diag::source_location) noexcept
-{
-    std::fprintf(stderr, "FATAL<<%.*s>>FATAL\n", static_cast<int>(a_message.size()), a_message.data());
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-}  // namespace diag

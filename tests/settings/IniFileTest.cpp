@@ -170,18 +170,17 @@ struct Call {
     std::uint32_t size = 0;
 };
 
-struct StandIn {
-    static inline std::vector<Call> calls;
-    static inline bool exists = true;
-    static inline std::string stored;  // what a read copies out
-
-    static bool PathExists(const char* a_path)
+// The profile functions standing in for the system's: every call is recorded, the file exists as
+// the test says, and a read copies out what the test stored (or the default when nothing is).
+class StandIn final : public kestrova::detail::ProfileSystem {
+public:
+    bool PathExists(const char* a_path) noexcept override
     {
         calls.push_back({"exists", "", "", "", a_path});
         return exists;
     }
-    static void GetString(const char* a_section, const char* a_key, const char* a_default,
-                          char* a_buffer, std::uint32_t a_size, const char* a_path)
+    void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
+                   std::uint32_t a_size, const char* a_path) noexcept override
     {
         calls.push_back({"get", a_section, a_key, a_default, a_path, a_size});
         const std::string& text = stored.empty() ? std::string(a_default) : stored;
@@ -189,23 +188,28 @@ struct StandIn {
         text.copy(a_buffer, n);
         a_buffer[n] = '\0';
     }
-    static void WriteString(const char* a_section, const char* a_key, const char* a_value,
-                            const char* a_path)
+    void WriteString(const char* a_section, const char* a_key, const char* a_value,
+                     const char* a_path) noexcept override
     {
         calls.push_back({"write", a_section, a_key, a_value, a_path});
     }
-    static constexpr kestrova::detail::ProfileSystem kSystem{&PathExists, &GetString, &WriteString};
+
+    // Back to a file that exists, nothing stored and no call made.
+    void Reset()
+    {
+        calls.clear();
+        exists = true;
+        stored.clear();
+    }
+
+    std::vector<Call> calls;
+    bool exists = true;
+    std::string stored;  // what a read copies out
 };
 
 class IniCallsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        StandIn::calls.clear();
-        StandIn::exists = true;
-        StandIn::stored.clear();
-    }
-    const kestrova::detail::ProfileSystem& system_ = StandIn::kSystem;
+    StandIn system_;
 };
 
 TEST_F(IniCallsTest, RefusedArgumentsMakeNoCall)
@@ -223,25 +227,25 @@ TEST_F(IniCallsTest, RefusedArgumentsMakeNoCall)
     EXPECT_FALSE(IniFileExists(system_, "Kestrova", deepFolder + "\\"));
     EXPECT_EQ(ReadIniString(system_, "Kestrova", "S", "k", deepFolder + "\\"), "");
     EXPECT_FALSE(WriteIniString(system_, "Kestrova", "S", "k", "v", deepFolder + "\\"));
-    EXPECT_TRUE(StandIn::calls.empty()) << StandIn::calls.front().what;
+    EXPECT_TRUE(system_.calls.empty()) << system_.calls.front().what;
 }
 
 TEST_F(IniCallsTest, ReadOfAMissingFileDoesNotAskTheProfileFunction)
 {
-    StandIn::exists = false;
+    system_.exists = false;
     EXPECT_EQ(kestrova::detail::ReadIniString(system_, "Kestrova", "Papyrus", "sScriptName", ""), "");
-    ASSERT_EQ(StandIn::calls.size(), 1u);
-    EXPECT_EQ(StandIn::calls[0].what, "exists");
-    EXPECT_EQ(StandIn::calls[0].path, ".\\Data\\SFSE\\Plugins\\Kestrova.ini");
+    ASSERT_EQ(system_.calls.size(), 1u);
+    EXPECT_EQ(system_.calls[0].what, "exists");
+    EXPECT_EQ(system_.calls[0].path, ".\\Data\\SFSE\\Plugins\\Kestrova.ini");
 }
 
 TEST_F(IniCallsTest, ReadAsksWithAnEmptyDefaultAndTheFullBuffer)
 {
-    StandIn::stored = "Value";
+    system_.stored = "Value";
     EXPECT_EQ(kestrova::detail::ReadIniString(system_, "Kestrova", "Papyrus", "sScriptName", "my\\"),
               "Value");
-    ASSERT_EQ(StandIn::calls.size(), 2u);
-    const Call& get = StandIn::calls[1];
+    ASSERT_EQ(system_.calls.size(), 2u);
+    const Call& get = system_.calls[1];
     EXPECT_EQ(get.what, "get");
     EXPECT_EQ(get.section, "Papyrus");
     EXPECT_EQ(get.key, "sScriptName");
@@ -253,24 +257,24 @@ TEST_F(IniCallsTest, ReadAsksWithAnEmptyDefaultAndTheFullBuffer)
 TEST_F(IniCallsTest, WriteReadsBackWithTheValueAsDefault)
 {
     EXPECT_TRUE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "1", ""));
-    ASSERT_EQ(StandIn::calls.size(), 3u);
-    EXPECT_EQ(StandIn::calls[0].what, "write");
-    EXPECT_EQ(StandIn::calls[0].defaultOrValue, "1");
-    EXPECT_EQ(StandIn::calls[1].what, "exists");
-    EXPECT_EQ(StandIn::calls[2].what, "get");
-    EXPECT_EQ(StandIn::calls[2].defaultOrValue, "1");
-    EXPECT_EQ(StandIn::calls[2].size, 255u);
+    ASSERT_EQ(system_.calls.size(), 3u);
+    EXPECT_EQ(system_.calls[0].what, "write");
+    EXPECT_EQ(system_.calls[0].defaultOrValue, "1");
+    EXPECT_EQ(system_.calls[1].what, "exists");
+    EXPECT_EQ(system_.calls[2].what, "get");
+    EXPECT_EQ(system_.calls[2].defaultOrValue, "1");
+    EXPECT_EQ(system_.calls[2].size, 255u);
 
     // A value that reads back differently is not confirmed; letter case counts.
-    SetUp();
-    StandIn::stored = "ON";
+    system_.Reset();
+    system_.stored = "ON";
     EXPECT_FALSE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "on", ""));
 
     // No file after the write: not confirmed, and nothing read back.
-    SetUp();
-    StandIn::exists = false;
+    system_.Reset();
+    system_.exists = false;
     EXPECT_FALSE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "1", ""));
-    EXPECT_EQ(StandIn::calls.size(), 2u);
+    EXPECT_EQ(system_.calls.size(), 2u);
 }
 
 }  // namespace

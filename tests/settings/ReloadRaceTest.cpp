@@ -29,23 +29,38 @@ constexpr const char* kAlphaScript = "AlphaReceiverScript";
 constexpr const char* kBetaScript = "BetaReceiverScript";
 constexpr int kReloadsPerThread = 200;
 
-// Which file the calling thread's reloads read: true for the one with every switch on.
-thread_local bool t_alphaFile = true;
+// What the reloads read through: no file is ever written, and a value is copied out as the
+// profile function does, cut to the buffer and zero-terminated.
+class ReadOnlyFile : public detail::ProfileSystem {
+public:
+    void WriteString(const char*, const char*, const char*, const char*) noexcept override {}
 
-bool Exists(const char*) { return true; }
+protected:
+    static void CopyOut(const char* a_value, char* a_buffer, std::uint32_t a_size) noexcept
+    {
+        std::strncpy(a_buffer, a_value, a_size - 1);
+        a_buffer[a_size - 1] = '\0';
+    }
+};
 
-void GetString(const char* a_section, const char*, const char*, char* a_buffer, std::uint32_t a_size,
-               const char*)
-{
-    const char* value = std::strcmp(a_section, "Papyrus") == 0 ? (t_alphaFile ? kAlphaScript : kBetaScript)
-                                                               : (t_alphaFile ? "1" : "0");
-    std::strncpy(a_buffer, value, a_size - 1);
-    a_buffer[a_size - 1] = '\0';
-}
+// One of two files, for good: the alpha file names kAlphaScript with every switch on, the other
+// kBetaScript with every switch off. Each reloading thread reads a file of its own.
+class FixedFile final : public ReadOnlyFile {
+public:
+    explicit FixedFile(bool a_alpha) noexcept : alpha_(a_alpha) {}
 
-void WriteString(const char*, const char*, const char*, const char*) {}
+    bool PathExists(const char*) noexcept override { return true; }
 
-constexpr detail::ProfileSystem kTwoFiles{&Exists, &GetString, &WriteString};
+    void GetString(const char* a_section, const char*, const char*, char* a_buffer, std::uint32_t a_size,
+                   const char*) noexcept override
+    {
+        CopyOut(std::strcmp(a_section, "Papyrus") == 0 ? (alpha_ ? kAlphaScript : kBetaScript) : (alpha_ ? "1" : "0"),
+                a_buffer, a_size);
+    }
+
+private:
+    const bool alpha_;
+};
 
 const std::string kLinePrefix = "Kestrova   -->   ReloadSettings: loaded ";
 
@@ -72,9 +87,9 @@ TEST(ReloadRaceTest, ReadersSeeWholeValuesAndEachReloadLogsItsFourteenLinesToget
     std::vector<std::thread> reloaders;
     for (const bool alpha : {true, false}) {
         reloaders.emplace_back([alpha] {
-            t_alphaFile = alpha;
+            FixedFile file(alpha);
             for (int i = 0; i < kReloadsPerThread; ++i) {
-                detail::ReloadSettings(kTwoFiles);
+                detail::ReloadSettings(file);
             }
         });
     }
@@ -127,10 +142,7 @@ bool SwitchOf(int a_content, std::size_t a_index)
 // whether a fault shows, never whether a correct reload passes.
 constexpr std::chrono::milliseconds kGrace{250};
 
-enum class Role { kNone, kFirst, kSecond };
-thread_local Role t_role = Role::kNone;
-
-// One round's staging; the stand-in's functions reach it through g_round.
+// One round's staging, shared by the two reloads' files.
 struct Round {
     std::atomic<int> content{0};  // what the file holds now
     Signal firstReading;          // the first reload made its first call
@@ -141,49 +153,56 @@ struct Round {
 
     void Stalled(const char* a_what) { stall.store(a_what); }
 };
-std::atomic<Round*> g_round{nullptr};
 
-bool ChangingExists(const char*)
-{
-    Round& round = *g_round.load();
-    if (t_role == Role::kFirst) {
-        round.firstReading.Raise();
-    }
-    return true;
-}
+// The one file as one of the two reloads reads it: both see the round's content, and each plays
+// its part in the staging.
+class ChangingFile final : public ReadOnlyFile {
+public:
+    enum class Role { kFirst, kSecond };
 
-void ChangingGetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
-                       const char*)
-{
-    Round& round = *g_round.load();
-    if (t_role == Role::kSecond && !round.firstReadAll.Wait()) {
-        round.Stalled("the first reload never reached its last read");
+    ChangingFile(Round& a_round, Role a_role) noexcept : round_(a_round), role_(a_role) {}
+
+    bool PathExists(const char*) noexcept override
+    {
+        if (role_ == Role::kFirst) {
+            round_.firstReading.Raise();
+        }
+        return true;
     }
-    const int content = round.content.load();
-    std::string value;
-    if (std::strcmp(a_section, "Papyrus") == 0) {
-        value = kScriptOf[content];
-    } else {
-        for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
-            if (kSwitchSettings[i].key == a_key) {
-                value = SwitchOf(content, i) ? "1" : "0";
+
+    void GetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
+                   const char*) noexcept override
+    {
+        if (role_ == Role::kSecond && !round_.firstReadAll.Wait()) {
+            round_.Stalled("the first reload never reached its last read");
+        }
+        const int content = round_.content.load();
+        std::string value;
+        if (std::strcmp(a_section, "Papyrus") == 0) {
+            value = kScriptOf[content];
+        } else {
+            for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
+                if (kSwitchSettings[i].key == a_key) {
+                    value = SwitchOf(content, i) ? "1" : "0";
+                }
             }
         }
-    }
-    if (t_role == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key) {
-        // The first reload has read everything but this value, which it gets from the old file.
-        round.content.store(1 - content);
-        round.firstReadAll.Raise();
-        if (!round.secondStarted.Wait()) {
-            round.Stalled("the second reload never started");
+        if (role_ == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key) {
+            // The first reload has read everything but this value, which it gets from the old file.
+            round_.content.store(1 - content);
+            round_.firstReadAll.Raise();
+            if (!round_.secondStarted.Wait()) {
+                round_.Stalled("the second reload never started");
+            }
+            static_cast<void>(round_.secondPublished.WaitFor(kGrace));
         }
-        static_cast<void>(round.secondPublished.WaitFor(kGrace));
+        CopyOut(value.c_str(), a_buffer, a_size);
     }
-    std::strncpy(a_buffer, value.c_str(), a_size - 1);
-    a_buffer[a_size - 1] = '\0';
-}
 
-constexpr detail::ProfileSystem kOneChangingFile{&ChangingExists, &ChangingGetString, &WriteString};
+private:
+    Round& round_;
+    const Role role_;
+};
 
 // Which content the record holds as a whole: 0 or 1, or -1 when its script name and switches do
 // not all come from one of them.
@@ -211,25 +230,21 @@ TEST(ReloadRaceTest, AReloadOfAnOlderFileNeverPublishesOverANewerOne)
         SCOPED_TRACE("round " + std::to_string(start));
         Round round;
         round.content.store(start % 2);
-        g_round.store(&round);
+        ChangingFile firstFile(round, ChangingFile::Role::kFirst);
+        ChangingFile secondFile(round, ChangingFile::Role::kSecond);
 
-        std::thread first([] {
-            t_role = Role::kFirst;
-            detail::ReloadSettings(kOneChangingFile);
-        });
-        std::thread second([&round] {
-            t_role = Role::kSecond;
+        std::thread first([&firstFile] { detail::ReloadSettings(firstFile); });
+        std::thread second([&round, &secondFile] {
             // The first reload is under way (holding the reload lock, if it takes it first).
             if (!round.firstReading.Wait()) {
                 round.Stalled("the first reload never started");
             }
             round.secondStarted.Raise();
-            detail::ReloadSettings(kOneChangingFile);
+            detail::ReloadSettings(secondFile);
             round.secondPublished.Raise();
         });
         first.join();
         second.join();
-        g_round.store(nullptr);
 
         ASSERT_EQ(round.stall.load(), nullptr) << round.stall.load();
         const int newer = 1 - start % 2;

@@ -1,7 +1,7 @@
 #pragma once
 // The log's second sink: every entry also goes to the debugger output, but only while a debugger
-// is attached. The sink itself needs no operating system; the system's calls come in through
-// DebuggerOutput.
+// is attached. The sink itself needs no operating system; the system's calls come in through the
+// DebuggerOutput seam.
 
 #include <mutex>
 
@@ -9,39 +9,43 @@
 
 namespace diag {
 
-// The two system calls of the debugger output (IsDebuggerPresent, OutputDebugStringA), as a seam.
-struct DebuggerOutput {
-    bool (*isAttached)() noexcept;
-    // Receives one formatted entry, NUL-terminated.
-    void (*write)(const char* a_line) noexcept;
+// The two system calls of the debugger output, as a seam.
+class DebuggerOutput {
+public:
+    virtual ~DebuggerOutput() = default;
+
+    // IsDebuggerPresent: whether a debugger is attached now.
+    virtual bool IsAttached() noexcept = 0;
+    // OutputDebugStringA: hands one formatted entry, NUL-terminated, to the debugger.
+    virtual void Write(const char* a_line) noexcept = 0;
 };
 
-// The system's debugger output. Defined with the Windows build only.
-[[nodiscard]] DebuggerOutput SystemDebuggerOutput() noexcept;
+// The system's debugger output: one object, never destroyed. Defined with the Windows build only.
+[[nodiscard]] DebuggerOutput& SystemDebuggerOutput() noexcept;
 
 // A mutex-guarded sink that asks for a debugger before every entry and formats and writes the entry
-// only when one is attached. Both members of a_output must be non-null.
+// only when one is attached. a_output must outlive the sink.
 class DebuggerSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    explicit DebuggerSink(DebuggerOutput a_output) noexcept : output_(a_output) {}
+    explicit DebuggerSink(DebuggerOutput& a_output) noexcept : output_(a_output) {}
 
 protected:
     void sink_it_(const spdlog::details::log_msg& a_msg) override
     {
         // Asked for every entry: a debugger may attach or leave at any time.
-        if (!output_.isAttached()) {
+        if (!output_.IsAttached()) {
             return;
         }
         spdlog::memory_buf_t line;
         formatter_->format(a_msg, line);
         line.push_back('\0');
-        output_.write(line.data());
+        output_.Write(line.data());
     }
 
     void flush_() override {}
 
 private:
-    DebuggerOutput output_;
+    DebuggerOutput& output_;
 };
 
 }  // namespace diag

@@ -37,19 +37,28 @@ struct LogFile {
                                   std::string_view a_fileName) noexcept;
 
 // Makes the logger "Global" (level info, flushed at info) the default logger, with a_file's sink
-// if it has one and then the debugger sink on a_debugger, and puts the line format on every
-// registered logger. A failure of a_file is then logged once. Never throws.
-void InstallLogger(LogFile a_file, DebuggerOutput a_debugger) noexcept;
+// if it has one and then the debugger sink on a_debugger (which must outlive the logger), and puts
+// the line format on every registered logger. A failure of a_file is then logged once. Never
+// throws.
+void InstallLogger(LogFile a_file, DebuggerOutput& a_debugger) noexcept;
 
-// The Documents known folder query (SHGetKnownFolderPath with no flags and no token, which hands
-// out a string to be freed whatever the result) and the release of that string (CoTaskMemFree).
-struct KnownFolderQuery {
-    long (*documents)(wchar_t** a_path) noexcept;
-    void (*release)(void* a_memory) noexcept;
+// The Documents known folder query and the release of what it hands out, as a seam.
+class KnownFolderQuery {
+public:
+    virtual ~KnownFolderQuery() = default;
+
+    // SHGetKnownFolderPath for the Documents folder with no flags and no token: its result code,
+    // and in a_path a string to be given back through Release whatever the result.
+    virtual long Documents(wchar_t** a_path) noexcept = 0;
+    // CoTaskMemFree.
+    virtual void Release(void* a_memory) noexcept = 0;
 };
 
+// The system's query: one object, never destroyed. Windows only.
+[[nodiscard]] KnownFolderQuery& SystemKnownFolderQuery() noexcept;
+
 // log_directory on a given query.
-[[nodiscard]] std::optional<std::filesystem::path> LogDirectory(const KnownFolderQuery& a_query);
+[[nodiscard]] std::optional<std::filesystem::path> LogDirectory(KnownFolderQuery& a_query);
 
 }  // namespace detail
 }  // namespace diag

@@ -1,7 +1,8 @@
 #pragma once
 // The game services the plug-in calls, each reached through its address identifier. Functions are
 // resolved at each call; what must be kept (the console globals, the command table) is kept by
-// the caller. Every identifier that cannot be resolved is fatal (REL::address_of_id).
+// the caller. Every identifier that cannot be resolved is fatal (REL::address_of_id). The console's
+// services are a seam (ConsoleServices), handed to the bridge's code that uses them.
 
 #include <cstdarg>
 #include <cstdint>
@@ -81,18 +82,27 @@ void ReleaseGameString(RE::GameString& a_string);
 // QueryMenuOpen: whether the menu named by a_menuName is open; the game's one-byte answer.
 std::uint8_t QueryMenuOpen(RE::UI* a_ui, const RE::GameString& a_menuName);
 
-// The console: the address of the global that holds the console's object, and the game's
-// function that runs one line on that object at once, as if typed.
-void** ConsoleObjectAddress();
-signatures::ExecuteConsoleCommand ConsoleExecuteFunction();
+// The console's game services, as a seam: each method reaches one game function or global
+// through its address identifier (REL::address_of_id: fatal when it cannot be resolved). Nothing
+// is kept here; the bridge keeps the globals' addresses it needs.
+class ConsoleServices {
+public:
+    virtual ~ConsoleServices() = default;
 
-// The console command table's first record.
-RE::Script::SCRIPT_FUNCTION* ConsoleCommandTableAddress();
+    // The address of the global that holds the console's object.
+    virtual void** ConsoleObjectAddress() = 0;
+    // ExecuteConsoleCommand: the function that runs one line on that object at once, as if typed.
+    virtual signatures::ExecuteConsoleCommand ConsoleExecuteFunction() = 0;
+    // The console command table's first record.
+    virtual RE::Script::SCRIPT_FUNCTION* ConsoleCommandTableAddress() = 0;
+    // The address of the global that holds the console output object.
+    virtual void** ConsoleOutputObjectAddress() = 0;
+    // PrintToConsole: called with that object, a printf-style format and an argument list.
+    virtual signatures::PrintToConsole ConsolePrintFunction() = 0;
+};
 
-// PrintToConsole: the global that holds the console output object, and the print function,
-// called with a printf-style format and an argument list.
-void** ConsoleOutputObjectAddress();
-signatures::PrintToConsole ConsolePrintFunction();
+// The game's console services: one object, never destroyed. Windows build only.
+ConsoleServices& GameConsoleServices() noexcept;
 
 // --- implementation of the templates ------------------------------------------------------------
 namespace detail {

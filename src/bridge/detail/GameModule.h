@@ -1,13 +1,21 @@
 #pragma once
-// The one system query of the fuel request command's log lines, kept apart so that the rest of the
-// command's text work needs no operating system.
+// The one system query of the fuel request command's log lines, as a seam, so that the rest of the
+// command's work needs no operating system.
 
 #include <cstdint>
 
 namespace kestrova::detail {
 
-// The base address of the module "Starfield.exe" in this process, or 0 when there is none. Asked
-// anew at every call.
-std::uint64_t GameModuleBase() noexcept;
+class GameModule {
+public:
+    virtual ~GameModule() = default;
+
+    // GetModuleHandleA("Starfield.exe"): that module's base address in this process, or 0 when
+    // there is none. Asked anew at every call.
+    virtual std::uint64_t Base() noexcept = 0;
+};
+
+// The system's: one object, never destroyed. Windows only.
+GameModule& SystemGameModule() noexcept;
 
 }  // namespace kestrova::detail

@@ -3,10 +3,23 @@
 #include <windows.h>
 
 namespace kestrova::detail {
+namespace {
 
-std::uint64_t GameModuleBase() noexcept
+class StarfieldModule final : public GameModule {
+public:
+    std::uint64_t Base() noexcept override
+    {
+        return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA("Starfield.exe"));
+    }
+};
+
+}  // namespace
+
+GameModule& SystemGameModule() noexcept
 {
-    return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA("Starfield.exe"));
+    // Never destroyed: the command's log lines may come while the process ends.
+    static StarfieldModule* const module = new StarfieldModule();
+    return *module;
 }
 
 }  // namespace kestrova::detail

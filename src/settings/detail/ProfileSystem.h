@@ -1,7 +1,7 @@
 #pragma once
-// The file-system and profile-string calls behind the INI functions, as a table of functions, so
-// that the rules around them (argument checks, the path, the buffers, the read-back) need no
-// operating system and tests can stand in their own calls.
+// The file-system and profile-string calls behind the INI functions, as a seam, so that the rules
+// around them (argument checks, the path, the buffers, the read-back) need no operating system
+// and tests can stand in their own calls.
 
 #include <cstdint>
 #include <optional>
@@ -14,40 +14,46 @@ namespace kestrova::detail {
 // one less.
 inline constexpr std::uint32_t kProfileBufferSize = 255;
 
-struct ProfileSystem {
-    // True when a_path names an existing file or folder; any failure to tell counts as absent.
-    bool (*pathExists)(const char* a_path);
+class ProfileSystem {
+public:
+    virtual ~ProfileSystem() = default;
+
+    // GetFileAttributesA: true when a_path names an existing file or folder; any failure to tell
+    // counts as absent.
+    virtual bool PathExists(const char* a_path) noexcept = 0;
 
     // GetPrivateProfileStringA: copies the key's value, or a_default when the key is missing,
     // zero-terminated and at most a_size - 1 characters, into a_buffer.
-    void (*getString)(const char* a_section, const char* a_key, const char* a_default,
-                      char* a_buffer, std::uint32_t a_size, const char* a_path);
+    virtual void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
+                           std::uint32_t a_size, const char* a_path) noexcept = 0;
 
     // WritePrivateProfileStringA: creates the file, section and key as needed and replaces the
     // key's value. Whether it worked is found out by the caller reading back.
-    void (*writeString)(const char* a_section, const char* a_key, const char* a_value,
-                        const char* a_path);
+    virtual void WriteString(const char* a_section, const char* a_key, const char* a_value,
+                             const char* a_path) noexcept = 0;
 };
 
-// The Windows profile functions (ANSI) and GetFileAttributesA.
-const ProfileSystem& WindowsProfileSystem() noexcept;
+// The Windows profile functions (ANSI) and GetFileAttributesA: one object, never destroyed.
+// Windows only.
+ProfileSystem& WindowsProfileSystem() noexcept;
 
 // a_folder (or ".\Data\SFSE\Plugins\" when empty), a_name, ".ini". Nothing when a_name has 4
 // characters or fewer, or when the path would not fit the profile buffer or holds a zero byte
 // (the profile functions would then see another file than the one named).
 std::optional<std::string> BuildIniPath(std::string_view a_name, std::string_view a_folder);
 
-bool IniFileExists(const ProfileSystem& a_system, std::string_view a_name, std::string_view a_folder);
+// The INI file functions of Settings.h, on a_system.
+bool IniFileExists(ProfileSystem& a_system, std::string_view a_name, std::string_view a_folder);
 
-std::string ReadIniString(const ProfileSystem& a_system, std::string_view a_name,
+std::string ReadIniString(ProfileSystem& a_system, std::string_view a_name,
                           std::string_view a_section, std::string_view a_key,
                           std::string_view a_folder);
 
-bool WriteIniString(const ProfileSystem& a_system, std::string_view a_name,
+bool WriteIniString(ProfileSystem& a_system, std::string_view a_name,
                     std::string_view a_section, std::string_view a_key, std::string_view a_value,
                     std::string_view a_folder);
 
 // ReloadSettings on a_system: kestrova::ReloadSettings is this on WindowsProfileSystem.
-void ReloadSettings(const ProfileSystem& a_system);
+void ReloadSettings(ProfileSystem& a_system);
 
 }  // namespace kestrova::detail

@@ -1,6 +1,6 @@
-#include "diag/Fatal.h"
+// The Windows build's own fatal reporter: the critical line, then the message box; and the end of
+// the process.
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -9,19 +9,16 @@
 
 #include <spdlog/common.h>
 
-#include "diag/OwnModule.h"
+#include "diag/Fatal.h"
 #include "diag/Log.h"
 #include "diag/ModuleFileName.h"
-#include "diag/SourcePath.h"
+#include "diag/OwnModule.h"
 #include "diag/Utf.h"
 
 namespace diag {
 namespace {
 
 constexpr const wchar_t* kEncodingError = L"<character encoding error>";
-
-// Null: the box. Set by test programs before anything can report.
-std::atomic<FatalReporter> g_reporter{nullptr};
 
 // The own module's file name without its folder, or nothing (the box then has the system's caption).
 std::optional<std::wstring> Caption()
@@ -41,6 +38,32 @@ std::optional<std::wstring> Caption()
     return name;
 }
 
+class FatalBox final : public FatalReporter {
+public:
+    void Report(std::string_view a_message, diag::source_location a_where) noexcept override
+    {
+        std::wstring text;
+        const wchar_t* boxText = kEncodingError;
+        try {
+            text = detail::FatalBoxText(a_where.file_name(), a_where.line(), a_message);
+            boxText = text.c_str();
+        } catch (...) {
+        }
+
+        std::optional<std::wstring> caption;
+        try {
+            caption = Caption();
+        } catch (...) {
+        }
+
+        // Flushed at once (the flush level is info), so the line is on disk while the box is up.
+        write_verbatim(spdlog::level::critical, a_message, a_where);
+
+        // Blocks this thread until the player closes the box; other threads run on until the end.
+        ::MessageBoxW(nullptr, boxText, caption ? caption->c_str() : nullptr, detail::FatalBoxStyle());
+    }
+};
+
 }  // namespace
 
 namespace detail {
@@ -48,8 +71,7 @@ namespace detail {
 std::wstring FatalBoxText(std::string_view a_file, std::uint_least32_t a_line,
                           std::string_view a_message)
 {
-    const std::string text = fmt::format("{}({}): {}", ShortenSourcePath(a_file), a_line, a_message);
-    auto wide = Utf8ToWide(text);
+    auto wide = Utf8ToWide(FatalText(a_file, a_line, a_message));
     return wide ? std::move(*wide) : std::wstring(kEncodingError);
 }
 
@@ -60,44 +82,20 @@ unsigned FatalBoxStyle() noexcept
     return MB_OK | MB_SYSTEMMODAL | MB_SETFOREGROUND;
 }
 
-}  // namespace detail
-
-FatalReporter SetFatalReporter(FatalReporter a_reporter) noexcept
+void EndProcess() noexcept
 {
-    return g_reporter.exchange(a_reporter);
-}
-
-void report_fatal(std::string_view a_message, diag::source_location a_where) noexcept
-{
-    if (const FatalReporter reporter = g_reporter.load()) {
-        reporter(a_message, a_where);
-        ::TerminateProcess(::GetCurrentProcess(), 1);
-        std::_Exit(1);
-    }
-
-    std::wstring text;
-    const wchar_t* boxText = kEncodingError;
-    try {
-        text = detail::FatalBoxText(a_where.file_name(), a_where.line(), a_message);
-        boxText = text.c_str();
-    } catch (...) {
-    }
-
-    std::optional<std::wstring> caption;
-    try {
-        caption = Caption();
-    } catch (...) {
-    }
-
-    // Flushed at once (the flush level is info), so the line is on disk while the box is up.
-    write_verbatim(spdlog::level::critical, a_message, a_where);
-
-    // Blocks this thread until the player closes the box; other threads run on until the end.
-    ::MessageBoxW(nullptr, boxText, caption ? caption->c_str() : nullptr, detail::FatalBoxStyle());
-
     // Ends the game at once: no destructors, no unloading.
     ::TerminateProcess(::GetCurrentProcess(), 1);
     std::_Exit(1);
+}
+
+}  // namespace detail
+
+FatalReporter& SystemFatalReporter() noexcept
+{
+    // Never destroyed: a report may come from a static destructor.
+    static FatalBox* const box = new FatalBox();
+    return *box;
 }
 
 }  // namespace diag
