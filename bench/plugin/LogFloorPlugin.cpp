@@ -105,8 +105,8 @@ void ReadVariable(const std::string& a_path)
 
 void RunOnConsole(const std::string& a_line)
 {
-    static void** const consoleObjectAddress = game::ConsoleObjectAddress();
-    static const game::signatures::ExecuteConsoleCommand execute = game::ConsoleExecuteFunction();
+    static void** const consoleObjectAddress = game::GameConsoleServices().ConsoleObjectAddress();
+    static const game::signatures::ExecuteConsoleCommand execute = game::GameConsoleServices().ConsoleExecuteFunction();
     execute(*consoleObjectAddress, a_line.c_str());
 }
 

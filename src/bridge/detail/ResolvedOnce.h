@@ -2,8 +2,9 @@
 // A game address found on first use and kept. No operating system here.
 
 #include <atomic>
-#include <mutex>
 #include <utility>
+
+#include "diag/Mutex.h"
 
 namespace kestrova::detail {
 
@@ -18,7 +19,7 @@ public:
     Value Get(Find&& a_find)
     {
         if (!kept_.load(std::memory_order_acquire)) {
-            const std::lock_guard lock(lock_);
+            const MutexLock lock(lock_);
             if (!kept_.load(std::memory_order_relaxed)) {
                 value_ = std::forward<Find>(a_find)();
                 kept_.store(true, std::memory_order_release);
@@ -28,9 +29,11 @@ public:
     }
 
 private:
-    std::mutex lock_;               // held by the one finding
+    Mutex lock_;                     // held by the one finding
     std::atomic<bool> kept_{false};  // set once value_ is written; never cleared
-    Value value_{};                  // written under lock_ before kept_ is set, read after
+    // Written under lock_ before kept_ is set, read without it after: not GUARDED_BY, since the
+    // reads after kept_ need no lock.
+    Value value_{};
 };
 
 }  // namespace kestrova::detail
