@@ -1,5 +1,6 @@
 #!/bin/bash
-# The main job: sets up a fresh machine, builds everything, and runs the star map session
+# The main job: sets up a fresh machine, builds what it runs (Starfield.exe, Kestrova.dll and the
+# stub steam_api64.dll; scripts/build.sh builds the rest), and runs the star map session
 # (examples/star-map-session.txt) in the stand-in host Starfield.exe with the real Kestrova.dll,
 # in a game folder under build/ (nothing is written outside build/). Prints the Papyrus calls the
 # receiver script gets and the path of the plug-in's log file.
@@ -13,7 +14,9 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 if [ "${KESTROVA_SKIP_BUILD:-0}" != 1 ]; then
-  bash scripts/build.sh
+  bash scripts/setup.sh
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows --target Starfield Kestrova steam_api64
 fi
 
 source scripts/wine-prefix.sh
@@ -40,7 +43,7 @@ echo "== Papyrus calls the receiver script gets (and the console's own lines)"
 status=0
 (cd "$game" && "$repo/scripts/wine-run" --retry-silent-start "$repo/build/bin/Starfield.exe" \
    --receiver KestrovaReceiverScript.psc star-map-session.txt) >"$game/host-output.txt" 2>&1 || status=$?
-grep -E '^(sfse|papyrus|console|leaks|game|host|wine-run):|error:' "$game/host-output.txt" || true
+grep -E '^(sfse|papyrus|console|leaks|game|host|wine-run):|error:|note:' "$game/host-output.txt" || true
 
 log=$(find "$WINEPREFIX/drive_c/users" -path '*/Documents/My Games/Starfield/SFSE/Logs/*' \
         -name 'Kestrova - SFSE Plugin by Kestrova Project.log' 2>/dev/null | head -n 1)

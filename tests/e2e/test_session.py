@@ -92,10 +92,10 @@ class MainJob(unittest.TestCase):
             self.assertEqual(session.returncode, 0, session.stdout + session.stderr)
             self.assertEqual(tracked_files(checkout), before)
 
+            # All it prints after the build (here none) and the prefix's making, as the README shows it.
             printed = session.stdout.splitlines()
-            start = printed.index("== Papyrus calls the receiver script gets (and the console's own lines)") + 1
-            calls = printed[start:printed.index("", start)]
-            assert_lines_as_shown(self, calls, readme_block("the path of the plug-in's log file:"))
+            shown = [line for line in printed[printed.index("== Kestrova.ini before the session"):] if line.strip()]
+            assert_lines_as_shown(self, shown, readme_block("After the build's own lines it"))
             self.assertTrue((checkout / "build" / "star-map-session" / "host-output.txt").is_file())
             log_line = next(line for line in printed if line.startswith("== Plug-in log file: "))
             self.assertRegex(log_line, r'^== Plug-in log file: ".*/Kestrova - SFSE Plugin by Kestrova Project\.log"$')

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/ReceiverScript.h"
+#include "hostreceiver/SettingsCheck.h"
 
 namespace {
 
@@ -239,6 +243,79 @@ TEST(NearestName, CountsEditsIgnoringCase)
     // Of two names as near, the first.
     constexpr std::array<std::string_view, 2> twins{"bat", "cat"};
     EXPECT_EQ(hostreceiver::NearestName("hat", twins).value_or(""), "bat");
+}
+
+// The word written is never offered back: a path set with a typo and read as written would
+// otherwise suggest itself. One that differs only in case still helps.
+TEST(NearestName, NeverOffersTheNameWritten)
+{
+    struct Case {
+        std::vector<std::string_view> known;
+        std::string_view word;
+        std::string_view nearest;  // empty: none
+    };
+    for (const Case& c : {Case{{"root1.fuel.txt", "root1.fuel.text"}, "root1.fuel.txt", "root1.fuel.text"},
+                          Case{{"root1.fuel.text", "root1.fuel.txt"}, "root1.fuel.txt", "root1.fuel.text"},
+                          Case{{"script1"}, "script1", ""}, Case{{"Script1", "script1"}, "script1", "Script1"}}) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(hostreceiver::NearestName(c.word, c.known).value_or(""), c.nearest);
+    }
+}
+
+// Kestrova.ini read as the profile functions read it, with a note for each key Kestrova will not read.
+TEST(SettingsCheck, NotesWhatKestrovaWillNotRead)
+{
+    struct Case {
+        std::string_view text;
+        std::vector<std::pair<std::size_t, std::string>> notes;
+    };
+    const Case cases[] = {
+        {"[Papyrus]\r\nsScriptName=A\r\n[Events]\r\nbOnCancel=0\r\nbSaveLoadEvent=1\r\n", {}},
+        // Names match ignoring case and the blanks around them; comments and lines without = are skipped.
+        {"\xEF\xBB\xBF[ events ]\n  BONCANCEL = 0\n; bOnCancle=0\njunk\n", {}},
+        {"[Events]\nbOnCancle=0\n", {{2, "unknown key bOnCancle; did you mean bOnCancel?"}}},
+        {"[Events]\nbGalaxy_FocusSystem=0\n",
+         {{2, "unknown key bGalaxy_FocusSystem; did you mean bGalaxyFocusSystem?"}}},
+        {"[Papyrus]\nsScriptNam=A\nbOnCancel=0\n",
+         {{2, "unknown key sScriptNam; did you mean sScriptName?"}, {3, "bOnCancel is read under [Events], not [Papyrus]"}}},
+        {"[Events]\nbNothingLikeIt=1\n", {{2, "unknown key bNothingLikeIt: Kestrova reads no such key under [Events]"}}},
+        {"[Event]\nbOnCancle=0\n[Other]\nx=1\n",
+         {{1, "unknown section [Event]; did you mean [Events]?"},
+          {3, "unknown section [Other]: Kestrova reads only [Papyrus] and [Events]"}}},
+        {"bOnCancel=0\nbExecuteRoute=0\n[Events]\n",
+         {{1, "bOnCancel comes before any section: Kestrova reads keys only under [Papyrus] and [Events]"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<std::size_t, std::string>> notes;
+        for (const hostreceiver::SettingsNote& note : hostreceiver::CheckSettingsFile(c.text)) {
+            notes.emplace_back(note.line, note.text);
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
+// The host's list of keys: the script name, then every [Events] key the reference names, and the
+// save/load switch, each once.
+TEST(SettingsCheck, KnowsEveryKeyOfTheReference)
+{
+    std::vector<std::string_view> events;
+    for (const hostreceiver::SettingsKey& key : hostreceiver::KnownSettingsKeys()) {
+        if (key.section == "Events") {
+            events.push_back(key.key);
+        } else {
+            EXPECT_EQ(key.section, "Papyrus");
+            EXPECT_EQ(key.key, "sScriptName");
+        }
+    }
+    std::vector<std::string_view> expected;
+    for (const hostreceiver::ReferenceCall& call : hostreceiver::ReceiverReference()) {
+        if (!call.iniKey.empty()) {
+            expected.push_back(call.iniKey);
+        }
+    }
+    expected.push_back("bSaveLoadEvent");
+    EXPECT_EQ(events, expected);
 }
 
 // A Float takes the decimal numbers Kestrova writes, and no other word.

@@ -59,6 +59,7 @@ Function OnLocal(Float amount)
 EndFunction
 """
 
+VERSIONLIB = r"Data/SFSE/Plugins/versionlib-1-9-71-0.bin"
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 AMOUNT = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text"
 DATA = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text"
@@ -257,17 +258,18 @@ CASES = {
     "plugin_option_loads_only_that_plugin": dict(
         args=["--plugin", r"Data\SFSE\Plugins\TestPlugin.dll"], scenario="load\n",
         stdout=LOAD + [P + "listener: registered"], stderr=[LOADED], no_stderr=["skipped"]),
+    # A --plugin that cannot be read is an input file like the scenario: found before anything is written.
     "plugin_option_with_a_missing_file_fails_with_its_exit_code": dict(
         args=["--plugin", "Nope.dll"], scenario="boot\nleaks\n", stdout=[],
-        stderr=[r"re:^sfse: skipped Nope\.dll: cannot open Z:\\\S+\\Nope\.dll: \w.*$",
-                r"re:^s\.txt:1: error: --plugin Nope\.dll: cannot open \S+: \w.*$"], no_stderr=["Unknown error"], exit=6),
+        stderr=[r"re:^host: error: cannot read the --plugin DLL Nope\.dll: \w.*$"],
+        no_stderr=["Unknown error", "host: wrote"], exit=10, absent_after=[VERSIONLIB]),
     "plugin_option_with_a_file_that_is_not_a_dll_fails_with_its_exit_code": dict(
         files={"Notes.dll": "not a DLL\n"}, args=["--plugin", "Notes.dll"], scenario="load\nleaks\n", stdout=[],
         stderr=[r"re:^s\.txt:1: error: --plugin Notes\.dll: it cannot be loaded as a DLL: \w.*Notes\.dll.*$"],
         no_stderr=["Unknown error", "%1"], exit=6),
     "plugin_option_with_a_folder_fails_with_its_exit_code": dict(
         args=["--plugin", r"Data\SFSE"], scenario="load\n", stdout=[],
-        stderr=["is a folder, not a DLL"], exit=6),
+        stderr=["host: error: cannot read the --plugin DLL Data\\SFSE: it is a folder, not a DLL"], exit=10),
     "boot_without_plugins_says_none_was_found": dict(
         plugins=None, scenario="boot\n", stdout=[],
         stderr=[r"re:^sfse: no plug-in found: the plug-in folder \S+\\Data\\SFSE\\Plugins holds no \.dll file\r?$"],
@@ -435,7 +437,7 @@ CASES = {
         scenario="\ufeffleaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
     "an_unreadable_scenario_is_named_with_the_reason": dict(
         args=["Missing.txt"], stdout=[], stderr=[r"re:^host: error: cannot read the scenario Missing\.txt: \w.*$"],
-        no_stderr=["Unknown error"], exit=2),
+        no_stderr=["Unknown error", "host: wrote"], exit=10, absent_after=[VERSIONLIB]),
     "repeat_of_a_second_load_complains_once": dict(
         scenario="load\nrepeat 3 load\nload\n", check=complains_twice_of_loading_again),
     "a_second_load_outside_repeat_complains_each_time": dict(
@@ -483,26 +485,26 @@ CASES = {
                 "papyrus: error: s.txt:4: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
     "receiver_errors_suggest_the_function_meant_and_strict_fails_the_run": dict(
         args=["--receiver", "Receiver.psc", "--strict"], files={"Receiver.psc": RECEIVER},
-        scenario="console CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
+        scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
                  "repeat 3 console CGF \"KestrovaReceiverScript.OnCancel\" 1\n"
                  "console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
-        stdout=["> CGF \"KestrovaReceiverScript.OnCancle\" 1 2", "papyrus: KestrovaReceiverScript.OnCancle 1 2",
-                "papyrus: error: s.txt:1: KestrovaReceiverScript.OnCancle is not declared in the receiver script; "
+        stdout=BOOTED + ["> CGF \"KestrovaReceiverScript.OnCancle\" 1 2", "papyrus: KestrovaReceiverScript.OnCancle 1 2",
+                "papyrus: error: s.txt:2: KestrovaReceiverScript.OnCancle is not declared in the receiver script; "
                 "did you mean OnCancel?",
                 r"re:repeat: 3 runs in .*",
                 "> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
         # The quiet calls inside repeat count too.
-        stderr=["host: error: --strict: 4 calls do not fit the receiver script"], exit=5),
+        stderr=["host: error: --strict: 4 calls do not fit the receiver script"], no_stderr=["no plug-in"], exit=5),
     "strict_with_every_call_fitting_ends_with_0": dict(
         args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
-        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
-        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
+        scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
+        stdout=BOOTED + ["> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
         no_stderr=["--strict"]),
     # Before the scenario: every function Kestrova calls that the script lacks or declares
     # otherwise, at its line; the scenario runs all the same, and --strict fails it at the end.
     "receiver_script_is_checked_whole_against_what_kestrova_calls": dict(
         args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": edited_receiver()[0]},
-        scenario="leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        scenario="boot\nleaks\n", stdout=BOOTED + ["leaks: game strings 0, GFx values 0, managed strings 0"],
         stderr=["host: error: --strict: 5 functions Kestrova calls are missing from the receiver script or "
                 "declared otherwise"],
         no_stderr=["calls do not fit"], check=receiver_errors_in_order_on_standard_error(edited_receiver()[1]),
@@ -514,25 +516,25 @@ CASES = {
     # stof_exception, which Kestrova sends for a fuel text without a number, is no Float.
     "a_call_passing_a_word_no_float_takes_is_flagged_and_fails_strict": dict(
         args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
-        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000\n"
+        scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000\n"
                  "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" -1\n"
                  "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY\n",
-        stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000",
+        stdout=BOOTED + ["> CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000",
                 "papyrus: KestrovaReceiverScript.OnCancel stof_exception 12.500000",
-                "papyrus: error: s.txt:1: KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float",
+                "papyrus: error: s.txt:2: KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float",
                 "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" -1",
                 "papyrus: KestrovaReceiverScript.OnRequestedCallback -1",
                 "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY",
                 "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.5LY",
-                "papyrus: error: s.txt:3: KestrovaReceiverScript.OnRequestedCallback: argument 1 \"12.5LY\" is not a "
+                "papyrus: error: s.txt:4: KestrovaReceiverScript.OnRequestedCallback: argument 1 \"12.5LY\" is not a "
                 "Float"],
         stderr=["host: error: --strict: 2 calls do not fit the receiver script"], no_stderr=["Receiver.psc:"], exit=5),
     "strict_without_receiver_is_refused": dict(
         args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
     "unreadable_receiver_script_is_named_with_the_reason": dict(
         args=["--receiver", "Missing.psc"], scenario="leaks\n", stdout=[],
-        stderr=[r"re:^host: error: cannot read the receiver script Missing\.psc: \w.*$"], no_stderr=["Unknown error"],
-        exit=1),
+        stderr=[r"re:^host: error: cannot read the receiver script Missing\.psc: \w.*$"],
+        no_stderr=["Unknown error", "host: wrote"], exit=10, absent_after=[VERSIONLIB]),
     "receiver_script_with_a_byte_order_mark_and_crlf_is_read": dict(
         args=["--receiver", "Receiver.psc"], files={"Receiver.psc": b"\xef\xbb\xbf" + RECEIVER.replace("\n", "\r\n").encode()},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n",
@@ -684,6 +686,109 @@ CASES = {
         args=["-"], stdin="repeat 50 console CGF \"A.B\" 1\nconsole CGF \"A.B\"\n",
         stdout=[r"re:repeat: 50 runs in [0-9.]+ ms \([0-9.]+ us each\)", "> CGF \"A.B\"", "papyrus: A.B"]),
 }
+
+
+# --strict never passes on nothing: each way a run can check nothing of a plug-in fails it with an
+# exit code of its own, and of several the first of 8 (the --plugin skipped), 7 (no plug-in loaded),
+# 9 (a console line refused), 5 (a call that does not fit) is the run's.
+STRICT = ["--strict", "--receiver", "Receiver.psc"]
+NO_LOAD_LINE = "host: error: --strict: no plug-in was loaded: the scenario has no load or boot line"
+ALL_SKIPPED = "host: error: --strict: no plug-in was loaded (the sfse: lines above say why)"
+OLD_GAME_SKIPPED = ("host: error: --strict: the --plugin DLL Data\\SFSE\\Plugins\\TestPluginOldGame.dll was "
+                    "skipped: it supports game version 1.9.67.0, not the running 1.9.71.0")
+REFUSED_ONE = "host: error: --strict: the game's console refused 1 line (Script command \"KestrovaRequestCallback\" not found.)"
+REFUSED_TWO = ("host: error: --strict: the game's console refused 2 lines (the first: Script command "
+               "\"KestrovaRequestCallback\" not found.)")
+MISFIT = "host: error: --strict: 1 call does not fit the receiver script"
+REQUEST = "console KestrovaRequestCallback fuelconsumption\n"
+MISFITTING_CALL = "console CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
+for name, extra, scenario, printed, exit_code in [
+        ("strict_fails_a_scenario_that_loads_nothing", {}, "leaks\n", [NO_LOAD_LINE], 7),
+        ("strict_fails_a_run_whose_plugins_were_all_skipped",
+         dict(plugins=None, files={r"Data/SFSE/Plugins/TestPluginNoRecord.dll": "TestPluginNoRecord.dll"}),
+         "boot\n", [ALL_SKIPPED], 7),
+        ("strict_fails_a_run_whose_plugin_option_was_skipped",
+         dict(args=STRICT + ["--plugin", r"Data\SFSE\Plugins\TestPluginOldGame.dll"]),
+         "boot\n", [OLD_GAME_SKIPPED], 8),
+        ("strict_fails_a_run_whose_console_refused_a_line", {}, "boot\n" + REQUEST, [REFUSED_ONE], 9),
+        # A parameter the console cannot read is refused as much as an unknown command.
+        ("strict_counts_every_refused_line_and_names_the_first", {},
+         "boot\n" + REQUEST + "console TestPluginProbe " + "x" * 256 + "\n", [REFUSED_TWO], 9),
+        ("strict_with_a_skipped_plugin_option_a_refused_line_and_a_misfit_ends_with_8",
+         dict(args=STRICT + ["--plugin", r"Data\SFSE\Plugins\TestPluginOldGame.dll"]),
+         "boot\n" + REQUEST + MISFITTING_CALL, [OLD_GAME_SKIPPED, REFUSED_ONE, MISFIT], 8),
+        ("strict_with_nothing_loaded_a_refused_line_and_a_misfit_ends_with_7", {},
+         REQUEST + MISFITTING_CALL, [NO_LOAD_LINE, REFUSED_ONE, MISFIT], 7),
+        ("strict_with_a_refused_line_and_a_misfit_ends_with_9", {}, "boot\n" + REQUEST + MISFITTING_CALL,
+         [REFUSED_ONE, MISFIT], 9)]:
+    CASES[name] = dict(args=STRICT, scenario=scenario, exit=exit_code,
+                       check=lambda out, err, printed=printed: [] if [
+                           line for line in err.splitlines() if line.startswith("host: error: --strict")] == printed
+                       else [f"the --strict lines are not {printed}"])
+    CASES[name].update(extra)
+    CASES[name]["files"] = dict(extra.get("files", {}), **{"Receiver.psc": whole_receiver()})
+
+# A working folder that is a checkout ends the run before it writes anything.
+for name, files, printed, exit_code in [
+        ("a_working_folder_holding_cmakelists_is_refused", {"CMakeLists.txt": "project(Kestrova)\n"},
+         r"re:^host: error: the working folder Z:\\\S+ is a checkout \(it holds CMakeLists\.txt\), not a game folder", 1),
+        ("a_working_folder_holding_git_is_refused", {".git": "gitdir: elsewhere\n"},
+         r"re:^host: error: the working folder Z:\\\S+ is a checkout \(it holds \.git\), not a game folder", 1)]:
+    CASES[name] = dict(files=files, scenario="boot\nleaks\n", stdout=[], stderr=[printed],
+                       no_stderr=["host: wrote", "sfse:"], exit=exit_code, absent_after=[VERSIONLIB])
+
+
+def log_line_follows_each_loaded_plugin(out, err):
+    """Each plug-in whose load entry ran is followed by the log file it writes, in the prefix's own
+    Documents folder; a skipped one gets none."""
+    lines = err.splitlines()
+    log = (r'sfse: TestPlugin\.dll logs to "C:\\users\\[^\\]+\\Documents\\My Games\\Starfield\\SFSE\\Logs\\'
+           r'Kestrova host test plug-in\.log"')
+    at = lines.index(LOADED) if LOADED in lines else -1
+    problems = [] if at >= 0 and at + 1 < len(lines) and re.fullmatch(log, lines[at + 1]) else [
+        "the loaded line is not followed by the log file's line"]
+    problems += [f"a skipped plug-in got a log line: {line}" for line in lines if "NoRecord.dll logs" in line
+                 or "OldGame.dll logs" in line]
+    return problems
+
+
+SETTINGS_WITH_SLIPS = ("[Papyrus]\r\nsScriptName=MyReceiver\r\nbOnCancel=0\r\n; a comment = 1\r\n[Events]\r\n"
+                       "bOnCancle=0\r\n  bexecuteroute = 0\r\nbFoo=1\r\n[Event]\r\nbOnCancel=0\r\n")
+SETTINGS_NOTES = ["Kestrova.ini:3: note: bOnCancel is read under [Events], not [Papyrus]",
+                  "Kestrova.ini:6: note: unknown key bOnCancle; did you mean bOnCancel?",
+                  "Kestrova.ini:8: note: unknown key bFoo: Kestrova reads no such key under [Events]",
+                  "Kestrova.ini:9: note: unknown section [Event]; did you mean [Events]?"]
+
+
+def settings_notes_after_loading(out, err):
+    lines = err.splitlines()
+    notes = [line for line in lines if line.startswith("Kestrova.ini:")]
+    problems = [] if notes == SETTINGS_NOTES else [f"the notes are {notes}"]
+    if notes and LOADED in lines and lines.index(notes[0]) < lines.index(LOADED):
+        problems.append("the notes came before the plug-ins were loaded")
+    return problems
+
+
+CASES.update({
+    "load_names_the_log_file_of_each_plugin_loaded": dict(
+        scenario="load\n", stdout=LOAD + [P + "listener: registered"], check=log_line_follows_each_loaded_plugin),
+    "kestrova_ini_keys_kestrova_does_not_read_are_noted_at_their_lines_after_load": dict(
+        files={r"Data/SFSE/Plugins/Kestrova.ini": SETTINGS_WITH_SLIPS}, scenario="leaks\nload\n",
+        check=settings_notes_after_loading),
+    "a_kestrova_ini_with_only_known_keys_gets_no_note": dict(
+        files={r"Data/SFSE/Plugins/Kestrova.ini": "[Papyrus]\r\nsScriptName=A\r\n[Events]\r\nbOnCancel=0\r\n"
+                                                   "bSaveLoadEvent=1\r\nbGalaxyFocusSystem=1\r\n"},
+        scenario="load\n", no_stderr=["note:"]),
+    "a_misspelt_option_gives_one_line_that_points_to_help": dict(
+        args=["--recevier", "x.psc"], scenario="", stdout=[],
+        check=lambda out, err: [] if err.splitlines() == [
+            "host: error: unknown option --recevier; did you mean --receiver? (Starfield.exe --help lists the options)"]
+        else ["standard error is not the one line"], exit=2),
+    "a_misspelt_thread_gets_the_nearest_name": dict(
+        scenario="leaks\non scirpt1 leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["s.txt:2: error: on takes a game thread (main, interface, script, script1 ... script16), not "
+                "\"scirpt1\"; did you mean script1?"], exit=2),
+})
 
 
 def freed_menu_cases(case):

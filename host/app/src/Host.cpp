@@ -5,6 +5,7 @@
 #include <io.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/ReceiverScript.h"
+#include "hostreceiver/SettingsCheck.h"
 #include "hostsfse/ScriptExtender.h"
 #include "hostsfse/SystemError.h"
 
@@ -796,19 +798,93 @@ std::size_t ReportScriptMismatches(const std::filesystem::path& a_file, const ho
     return mismatches.size();
 }
 
-// With --strict, the run fails when the script or a call did not fit: one line for each.
-int StrictVerdict(std::size_t a_scriptMismatches, std::size_t a_callFailures)
+// With --strict, the run fails unless a plug-in ran and every console line and call fit: one line
+// for each failure, and the exit code of the first of them in the order of their causes (a skipped
+// --plugin is why nothing loaded, and nothing loaded or a refused line is why calls are missing).
+int StrictVerdict(const hostsfse::ScriptExtender& a_loader, const hostgame::ConsoleRefusals& a_refusals,
+                  std::size_t a_scriptMismatches, std::size_t a_callFailures)
 {
+    std::vector<int> failed;
+    const auto fail = [&](int a_code, const std::string& a_text) {
+        Err("host: error: --strict: " + a_text);
+        failed.push_back(a_code);
+    };
+    const auto& plugins = a_loader.Plugins();
+    const bool anyRan = std::any_of(plugins.begin(), plugins.end(),
+                                    [](const hostsfse::LoadedPlugin& a_plugin) { return a_plugin.loadSucceeded; });
+    const auto& plugin = a_loader.Options().plugin;
+    if (plugin && !a_loader.Skipped().empty()) {
+        fail(kExitPluginSkipped,
+             "the --plugin DLL " + hostsfse::PathText(*plugin) + " was skipped: " + a_loader.Skipped().back().reason);
+    } else if (!anyRan) {
+        fail(kExitNoPluginLoaded, a_loader.LoadRan()
+                                      ? "no plug-in was loaded (the sfse: lines above say why)"
+                                      : "no plug-in was loaded: the scenario has no load or boot line");
+    }
+    if (a_refusals.count != 0) {
+        fail(kExitConsoleRefused, "the game's console refused " + std::to_string(a_refusals.count) +
+                                      (a_refusals.count == 1 ? " line (" : " lines (the first: ") + a_refusals.first +
+                                      ")");
+    }
     if (a_scriptMismatches != 0) {
-        Err("host: error: --strict: " + std::to_string(a_scriptMismatches) + " function" +
-            (a_scriptMismatches == 1 ? " Kestrova calls is" : "s Kestrova calls are") +
-            " missing from the receiver script or declared otherwise");
+        fail(kExitReceiverMismatch, std::to_string(a_scriptMismatches) + " function" +
+                                        (a_scriptMismatches == 1 ? " Kestrova calls is" : "s Kestrova calls are") +
+                                        " missing from the receiver script or declared otherwise");
     }
     if (a_callFailures != 0) {
-        Err("host: error: --strict: " + std::to_string(a_callFailures) + " call" +
-            (a_callFailures == 1 ? " does" : "s do") + " not fit the receiver script");
+        fail(kExitReceiverMismatch, std::to_string(a_callFailures) + " call" + (a_callFailures == 1 ? " does" : "s do") +
+                                        " not fit the receiver script");
     }
-    return a_scriptMismatches + a_callFailures == 0 ? kExitDone : kExitReceiverMismatch;
+    return failed.empty() ? kExitDone : failed.front();
+}
+
+// Why the run may not write in the working folder: a checkout (its .git or CMakeLists.txt) is no
+// game folder, and the address library would land among its sources. Empty when it may.
+std::string CheckoutRefusal()
+{
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::current_path(failure);
+    if (failure) {
+        return {};
+    }
+    for (const wchar_t* marker : {L".git", L"CMakeLists.txt"}) {
+        if (::GetFileAttributesW((folder / marker).c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return "host: error: the working folder " + hostsfse::PathText(folder) + " is a checkout (it holds " +
+                   hostsfse::PathText(marker) +
+                   "), not a game folder: run the host in a game folder below build/, which gets its address library";
+        }
+    }
+    return {};
+}
+
+// Why the --plugin DLL cannot be read, or empty: looked at before the host writes anything.
+std::string UnreadablePlugin(const std::filesystem::path& a_path)
+{
+    const DWORD attributes = ::GetFileAttributesW(a_path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return "it is a folder, not a DLL";
+    }
+    const HANDLE file = ::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return hostsfse::SystemErrorText(::GetLastError());
+    }
+    ::CloseHandle(file);
+    return {};
+}
+
+// Kestrova.ini's lines that Kestrova will not read, as notes at their lines; nothing without the file.
+void NoteSettingsFile()
+{
+    const std::filesystem::path path = std::filesystem::path(L"Data") / L"SFSE" / L"Plugins" / L"Kestrova.ini";
+    DWORD error = 0;
+    const auto text = ReadFileBytes(path, error);
+    if (!text) {
+        return;
+    }
+    for (const hostreceiver::SettingsNote& note : hostreceiver::CheckSettingsFile(*text)) {
+        Err("Kestrova.ini:" + std::to_string(note.line) + ": note: " + note.text);
+    }
 }
 
 }  // namespace
@@ -822,6 +898,22 @@ int RunHost(const HostOptions& a_options)
         Err("host: error: --strict needs --receiver FILE.psc: it fails the run on calls that do not fit that script");
         return kExitBadScenario;
     }
+    // Nothing is written before the folder and every input file have been looked at.
+    if (const std::string refusal = CheckoutRefusal(); !refusal.empty()) {
+        Err(refusal);
+        return kExitSetUpFailed;
+    }
+    std::optional<std::string> scenario;
+    const bool fromFile = a_options.scenario && *a_options.scenario != "-";
+    if (fromFile) {
+        std::string reason;
+        const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
+        scenario = ReadWholeFile(path, reason);
+        if (!scenario) {
+            Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
+            return kExitUnreadableInput;
+        }
+    }
     std::optional<hostreceiver::ReceiverScript> receiver;
     if (a_options.receiver) {
         std::string reason;
@@ -829,7 +921,7 @@ int RunHost(const HostOptions& a_options)
         if (!source) {
             Err("host: error: cannot read the receiver script " + hostsfse::PathText(*a_options.receiver) + ": " +
                 reason);
-            return kExitSetUpFailed;
+            return kExitUnreadableInput;
         }
         hostreceiver::ParsedReceiver parsed = hostreceiver::ParseReceiverScript(*source);
         if (!parsed.script) {
@@ -838,7 +930,12 @@ int RunHost(const HostOptions& a_options)
         }
         receiver = std::move(parsed.script);
     }
-
+    if (a_options.plugin) {
+        if (const std::string reason = UnreadablePlugin(*a_options.plugin); !reason.empty()) {
+            Err("host: error: cannot read the --plugin DLL " + hostsfse::PathText(*a_options.plugin) + ": " + reason);
+            return kExitUnreadableInput;
+        }
+    }
     // The Steam build is told apart by a loaded steam_api64 module, as the plug-in's reader does.
     if (!a_options.store && !LoadLibraryW(L"steam_api64.dll")) {
         Err("host: error: cannot load the stub steam_api64.dll beside Starfield.exe (error " +
@@ -883,18 +980,13 @@ int RunHost(const HostOptions& a_options)
     loaderOptions.runtimeVersion = SFSE::PackVersion(version->at(0), version->at(1), version->at(2), version->at(3));
     const auto toStandardError = [](std::string_view a_line) { Err(std::string(a_line)); };
     hostsfse::ScriptExtender loader(loaderOptions, world, toStandardError, toStandardError);
+    // The player's settings file as the plug-ins find it (one a plug-in makes holds only its own keys).
+    loader.OnLoaded(&NoteSettingsFile);
 
     Interpreter interpreter(world, loader, std::move(receiver));
     int status = kExitDone;
-    if (a_options.scenario && *a_options.scenario != "-") {
-        std::string reason;
-        const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
-        const auto text = ReadWholeFile(path, reason);
-        if (!text) {
-            Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
-            return kExitBadScenario;
-        }
-        std::istringstream file(*text);
+    if (fromFile) {
+        std::istringstream file(*scenario);
         interpreter.SetScenarioName(*a_options.scenario);
         status = RunLines(file, *a_options.scenario, interpreter, world, false);
     } else {
@@ -906,7 +998,7 @@ int RunHost(const HostOptions& a_options)
         Out(interpreter.LeaksLine());
     }
     if (status == kExitDone && a_options.strict) {
-        return StrictVerdict(scriptMismatches, interpreter.ReceiverFailures());
+        return StrictVerdict(loader, world.RefusedConsoleLines(), scriptMismatches, interpreter.ReceiverFailures());
     }
     return status;
 }

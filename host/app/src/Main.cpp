@@ -13,7 +13,8 @@ int main(int argc, char** argv)
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         const hostapp::ParsedOptions parsed = hostapp::ParseHostOptions(arguments);
         if (!parsed.options) {
-            std::fprintf(stderr, "host: error: %s\n%s", parsed.error.c_str(), hostapp::UsageText().data());
+            // One line: the usage text would push the error off the screen.
+            std::fprintf(stderr, "host: error: %s (Starfield.exe --help lists the options)\n", parsed.error.c_str());
             return hostapp::kExitBadScenario;
         }
         if (parsed.options->help) {

@@ -251,13 +251,27 @@ ParsedLine ParseRepeat(const CommandSpec&, std::string_view a_rest)
     return Made(std::move(command));
 }
 
+// Every word GameThreadName takes, for the suggestion after a misspelt one.
+std::vector<std::string> GameThreadWords()
+{
+    std::vector<std::string> words{"main", "interface", "script"};
+    for (std::uint32_t number = 1; number <= kMaxScriptThreads; ++number) {
+        words.push_back("script" + std::to_string(number));
+    }
+    return words;
+}
+
 ParsedLine ParseOn(const CommandSpec&, std::string_view a_rest)
 {
     const std::string_view word = TakeWord(a_rest);
     const auto thread = GameThreadName(word);
     if (!thread) {
+        static const std::vector<std::string> words = GameThreadWords();
+        const std::vector<std::string_view> known(words.begin(), words.end());
+        const std::string hint = hostreceiver::DidYouMean(word, known);
         return Fail("on takes a game thread (main, interface, script, script1 ... script" +
-                    std::to_string(kMaxScriptThreads) + "), not \"" + std::string(word) + "\"");
+                    std::to_string(kMaxScriptThreads) + "), not \"" + std::string(word) + "\"" +
+                    (hint.empty() ? "" : "; " + hint));
     }
     ParsedLine inner = ParseScenarioLine(a_rest);
     if (!inner.error.empty()) {
@@ -376,7 +390,8 @@ constexpr OptionSpec kOptions[] = {
      &Switch<&HostOptions::noSetSubgraphToDebug>},
     {"--keep-menus", "", "menus keep their object for the whole run instead of being freed when closed",
      &Switch<&HostOptions::keepMenus>},
-    {"--strict", "", "with --receiver: a call or a function that does not fit the script fails the run (exit code 5)",
+    {"--strict", "",
+     "with --receiver: fail the run unless a plug-in loaded and every console line and call fit (exit codes 5, 7-9)",
      &Switch<&HostOptions::strict>},
     {"--list-events", "", "what Kestrova calls on its receiver script for each event, and the fuel meter's paths",
      &Switch<&HostOptions::listEvents>},

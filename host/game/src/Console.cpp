@@ -98,11 +98,34 @@ const RE::Script::SCRIPT_FUNCTION* LookUpCommand(std::string_view a_name) noexce
     return nullptr;
 }
 
-void RunCgf(Recorder& a_records, std::string_view a_line, std::size_t a_afterName)
+// Counts a line the game will not run, keeping what it said of the first.
+void CountRefusal(Inside& a_inside, const std::string& a_text)
+{
+    ConsoleRefusals& refusals = a_inside.Console().refusals;
+    if (refusals.count++ == 0) {
+        refusals.first = a_text;
+    }
+}
+
+// The console's own complaint about a line it will not run, printed as the console prints it.
+void RefuseLine(Inside& a_inside, std::string a_text)
+{
+    CountRefusal(a_inside, a_text);
+    a_inside.Records().Emit(Record::Kind::kConsolePrint, std::move(a_text));
+}
+
+// A misuse of the console function itself: a complaint, and the line is refused all the same.
+void RefuseCall(Inside& a_inside, const std::string& a_text)
+{
+    CountRefusal(a_inside, a_text);
+    a_inside.Complain(a_text);
+}
+
+void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName)
 {
     const CgfCall call = ParseCgfArguments(a_line.substr(a_afterName));
     if (!call.error.empty()) {
-        a_records.Emit(Record::Kind::kConsolePrint, call.error);
+        RefuseLine(a_inside, call.error);
         return;
     }
     std::string text = std::string(call.script) + "." + std::string(call.function);
@@ -111,7 +134,7 @@ void RunCgf(Recorder& a_records, std::string_view a_line, std::size_t a_afterNam
         text += call.arguments;
     }
     PapyrusCall made{std::string(call.script), std::string(call.function), std::string(call.arguments)};
-    a_records.Emit(Record::Kind::kPapyrusCall, std::move(text), std::move(made));
+    a_inside.Records().Emit(Record::Kind::kPapyrusCall, std::move(text), std::move(made));
 }
 
 void PrintToConsoleService(void* a_output, const char* a_format, std::va_list a_args) noexcept
@@ -187,14 +210,14 @@ void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
 {
     Door("ExecuteConsoleCommand called", [&](Inside& a_inside) {
         if (a_console != ConsoleObject()) {
-            a_inside.Complain("ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object" +
-                              (a_console == &g_consoleObject || IsReplacement(a_console)
-                                   ? " (it was, before the game replaced it)"
-                                   : ""));
+            RefuseCall(a_inside, "ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object" +
+                                     (a_console == &g_consoleObject || IsReplacement(a_console)
+                                          ? " (it was, before the game replaced it)"
+                                          : ""));
             return;
         }
         if (!a_line) {
-            a_inside.Complain("ExecuteConsoleCommand: null line");
+            RefuseCall(a_inside, "ExecuteConsoleCommand: null line");
             return;
         }
         RunConsoleLine(a_inside, a_line);
@@ -210,16 +233,16 @@ void RunConsoleLine(Inside& a_inside, const char* a_line)
         return;
     }
     if (EqualsIgnoringCase(line.name, "CGF")) {
-        RunCgf(records, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size());
+        RunCgf(a_inside, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size());
         return;
     }
     const RE::Script::SCRIPT_FUNCTION* command = LookUpCommand(line.name);
     if (!command) {
-        records.Emit(Record::Kind::kConsolePrint, "Script command \"" + std::string(line.name) + "\" not found.");
+        RefuseLine(a_inside, "Script command \"" + std::string(line.name) + "\" not found.");
         return;
     }
     if (!line.error.empty()) {
-        records.Emit(Record::Kind::kConsolePrint, std::string(line.name) + ": " + line.error);
+        RefuseLine(a_inside, std::string(line.name) + ": " + line.error);
         return;
     }
     // The record may be rewritten by a plug-in while the handler runs: call what it holds now.

@@ -25,6 +25,7 @@ struct ConsoleState {
     };
     std::vector<CommandRun> commandRuns;
     std::vector<Running> running;
+    ConsoleRefusals refusals;
 };
 
 // Fills the command table afresh: 0x1000 up to the closing record 0x1245, "SetSubgraphToDebug"

@@ -338,6 +338,12 @@ std::uint64_t World::BrokenCalls() const noexcept
     return m_state->records.brokenCalls;
 }
 
+ConsoleRefusals World::RefusedConsoleLines() const
+{
+    const kestrova::MutexLock guard(m_state->lock);
+    return m_state->console.refusals;
+}
+
 World& CreateWorld(const WorldOptions& a_options)
 {
     g_world.reset();

@@ -66,6 +66,9 @@ std::optional<std::string_view> NearestName(std::string_view a_word, std::span<c
     std::optional<std::string_view> nearest;
     std::size_t nearestDistance = allowed + 1;
     for (const std::string_view name : a_known) {
+        if (name == a_word) {
+            continue;  // offering what was written would fix nothing
+        }
         const std::size_t distance = EditDistance(a_word, name);
         if (distance < nearestDistance) {
             nearest = name;

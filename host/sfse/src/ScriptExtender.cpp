@@ -1,6 +1,9 @@
 #include "hostsfse/ScriptExtender.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +49,8 @@ struct ScriptExtender::State {
     LoaderOptions options;
     std::function<void(std::string_view)> report;
     std::function<void(std::string_view)> inform;
+    std::function<void()> onLoaded;
+    bool loadRan = false;
     std::vector<LoadedPlugin> plugins;
     std::vector<SkippedPlugin> skipped;
     std::vector<SFSE::PluginInfo> pluginInfos;  // same order as plugins; names point into them
@@ -293,6 +298,10 @@ void ScriptExtender::State::LoadOne(const std::filesystem::path& a_path, std::ve
     } else {
         Report("sfse: " + PathText(a_path.filename()) + ": SFSEPlugin_Load returned false");
     }
+    // The kit opens the log first thing in the load entry, so a load that failed has written it too.
+    if (inform) {
+        inform(PluginLogLine(a_path, plugin.name));
+    }
     a_loaded.push_back(plugins.back());
 }
 
@@ -305,6 +314,26 @@ std::string LoadedLine(const std::filesystem::path& a_plugin, std::string_view a
 {
     return "sfse: loaded " + PathText(a_plugin.filename()) + ": " + std::string(a_name) + " version " +
            VersionText(a_version);
+}
+
+std::optional<std::filesystem::path> PluginLogPath(std::string_view a_recordName)
+{
+    PWSTR documents = nullptr;
+    const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents);
+    std::optional<std::filesystem::path> path;
+    if (SUCCEEDED(found) && documents) {
+        path = std::filesystem::path(documents) / L"My Games" / L"Starfield" / L"SFSE" / L"Logs" /
+               std::filesystem::u8path(std::string(a_recordName) + ".log");
+    }
+    ::CoTaskMemFree(documents);
+    return path;
+}
+
+std::string PluginLogLine(const std::filesystem::path& a_plugin, std::string_view a_recordName)
+{
+    const auto path = PluginLogPath(a_recordName);
+    return "sfse: " + PathText(a_plugin.filename()) +
+           (path ? " logs to " + PathText(*path) : std::string(" has no log file: the system knows no Documents folder"));
 }
 
 ScriptExtender::ScriptExtender(LoaderOptions a_options, hostgame::World& a_world,
@@ -342,6 +371,20 @@ ScriptExtender::~ScriptExtender() noexcept
 }
 
 std::vector<LoadedPlugin> ScriptExtender::LoadPlugins()
+{
+    std::vector<LoadedPlugin> loaded = LoadAll();
+    m_state->loadRan = true;
+    if (m_state->onLoaded) {
+        m_state->onLoaded();
+    }
+    return loaded;
+}
+
+void ScriptExtender::OnLoaded(std::function<void()> a_callback) { m_state->onLoaded = std::move(a_callback); }
+
+bool ScriptExtender::LoadRan() const noexcept { return m_state->loadRan; }
+
+std::vector<LoadedPlugin> ScriptExtender::LoadAll()
 {
     std::vector<LoadedPlugin> loaded;
     if (m_state->options.plugin) {

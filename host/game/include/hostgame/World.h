@@ -77,6 +77,13 @@ struct Counters {
     friend bool operator==(const Counters&, const Counters&) = default;
 };
 
+// The console lines the game refused to run: a command it does not know ("Script command "X" not
+// found."), a parameter or a CGF line it cannot read, a line sent to what is not the console object.
+struct ConsoleRefusals {
+    std::uint64_t count = 0;
+    std::string first;  // what the game said of the first one; empty while count is 0
+};
+
 // A global Papyrus function called through CGF.
 struct PapyrusCall {
     std::string script;     // the text before the first full stop inside the quotes
@@ -248,6 +255,9 @@ public:
     // How many calls a plug-in made through a vtable slot past the end of a game object's (a
     // plug-in built with another slot layout). Each was also recorded as a kComplaint.
     [[nodiscard]] std::uint64_t BrokenCalls() const noexcept;
+
+    // The console lines refused so far, typed or a plug-in's, counted also while recording is off.
+    [[nodiscard]] ConsoleRefusals RefusedConsoleLines() const;
 
     struct State;
 

@@ -63,11 +63,19 @@ public:
 
     // Loads the plug-ins (in file-name order) and calls SFSEPlugin_Load of each one whose version
     // record lists LoaderOptions::runtimeVersion; each one loaded gets an inform line,
-    // "sfse: loaded NAME.dll: RECORD NAME version V". A DLL that cannot be opened or loaded (the
+    // "sfse: loaded NAME.dll: RECORD NAME version V", and each one whose SFSEPlugin_Load was
+    // called one more, the log file it writes (PluginLogLine). A DLL that cannot be opened or loaded (the
     // system's reason in words), has no SFSEPlugin_Version or SFSEPlugin_Load, or lists other
     // versions only is skipped with a report line and unloaded; with no plug-in loaded at all one
-    // report line says so. Returns the plug-ins loaded this time; Skipped() has the others.
+    // report line says so. Then calls the OnLoaded callback. Returns the plug-ins loaded this
+    // time; Skipped() has the others.
     std::vector<LoadedPlugin> LoadPlugins();
+
+    // Called at the end of every LoadPlugins, when the plug-ins' load entries have returned.
+    void OnLoaded(std::function<void()> a_callback);
+
+    // Whether LoadPlugins ran.
+    [[nodiscard]] bool LoadRan() const noexcept;
 
     // Sends a message of a_type from the sender "SFSE" to every listener registered for that
     // sender (or for every sender), in registration order.
@@ -92,6 +100,9 @@ public:
     struct State;
 
 private:
+    // The plug-ins of the folder, or the one of LoaderOptions::plugin.
+    std::vector<LoadedPlugin> LoadAll();
+
     State* m_state;
 };
 
@@ -101,5 +112,13 @@ std::string SkipLine(const std::filesystem::path& a_plugin, std::string_view a_r
 
 // The line for a plug-in loaded: "sfse: loaded Foo.dll: Its Record Name version 1.2.0.0".
 std::string LoadedLine(const std::filesystem::path& a_plugin, std::string_view a_name, std::uint32_t a_version);
+
+// Where a plug-in built on the kit logs: the Documents known folder's
+// "My Games\Starfield\SFSE\Logs\" and its record name + ".log"; nothing when the system knows no
+// Documents folder.
+std::optional<std::filesystem::path> PluginLogPath(std::string_view a_recordName);
+
+// "sfse: Foo.dll logs to PATH" (PathText), or, without a Documents folder, that it has none.
+std::string PluginLogLine(const std::filesystem::path& a_plugin, std::string_view a_recordName);
 
 }  // namespace hostsfse
