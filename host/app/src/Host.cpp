@@ -33,6 +33,8 @@
 namespace hostapp {
 namespace {
 
+using hostbase::ExitCode;
+
 // Every line is written whole and flushed at once: plug-ins write to the same console through
 // their own runtime, several game threads print, and the order of lines is what the tests read.
 // The lock is taken last (also under the world's lock, never the other way round).
@@ -55,7 +57,7 @@ void Err(const std::string& a_line) { WriteLine(stderr, a_line); }
 struct Failure {
     std::string text;
     std::size_t line = 0;  // 0: the line being run
-    int exitCode = kExitBadScenario;
+    ExitCode exitCode = ExitCode::kBadScenario;
 };
 
 void PrintLines(std::string_view a_text)
@@ -430,7 +432,7 @@ private:
         const auto& skipped = m_loader.Skipped();
         if (options.plugin && !skipped.empty() && skipped.back().unloadable) {
             return Failure{"--plugin " + hostsfse::PathText(*options.plugin) + ": " + skipped.back().reason, 0,
-                           kExitPluginUnloadable};
+                           ExitCode::kPluginUnloadable};
         }
         return std::nullopt;
     }
@@ -703,7 +705,7 @@ bool EndsInput(std::string_view a_line) noexcept
 
 // Runs the lines of a_input; stops at the first bad line unless a_interactive. The lines of a
 // together block are gathered up to its end and run as one.
-int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
+ExitCode RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
              const hostgame::World& a_world, bool a_interactive)
 {
     std::string line;
@@ -763,7 +765,7 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
             Err(a_name + ":" + std::to_string(number) +
                 ": error: a plug-in called a game object through a vtable slot it does not have");
             if (!a_interactive) {
-                return kExitBrokenCall;
+                return ExitCode::kBrokenCall;
             }
         }
         if (failure) {
@@ -779,10 +781,10 @@ int RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_in
     if (block) {
         Err(a_name + ":" + std::to_string(block->line) + ": error: together without end");
         if (!a_interactive) {
-            return kExitBadScenario;
+            return ExitCode::kBadScenario;
         }
     }
-    return kExitDone;
+    return ExitCode::kDone;
 }
 
 // Lists on standard error, as FILE.psc:LINE: error: ..., every function Kestrova calls that the
@@ -797,7 +799,7 @@ std::size_t ReportScriptMismatches(const std::filesystem::path& a_file, const ho
 }
 
 // With --strict, the run fails when the script or a call did not fit: one line for each.
-int StrictVerdict(std::size_t a_scriptMismatches, std::size_t a_callFailures)
+ExitCode StrictVerdict(std::size_t a_scriptMismatches, std::size_t a_callFailures)
 {
     if (a_scriptMismatches != 0) {
         Err("host: error: --strict: " + std::to_string(a_scriptMismatches) + " function" +
@@ -808,19 +810,19 @@ int StrictVerdict(std::size_t a_scriptMismatches, std::size_t a_callFailures)
         Err("host: error: --strict: " + std::to_string(a_callFailures) + " call" +
             (a_callFailures == 1 ? " does" : "s do") + " not fit the receiver script");
     }
-    return a_scriptMismatches + a_callFailures == 0 ? kExitDone : kExitReceiverMismatch;
+    return a_scriptMismatches + a_callFailures == 0 ? ExitCode::kDone : ExitCode::kReceiverMismatch;
 }
 
 }  // namespace
 
-int RunHost(const HostOptions& a_options)
+hostbase::ExitCode RunHost(const HostOptions& a_options)
 {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 
     if (a_options.strict && !a_options.receiver) {
         Err("host: error: --strict needs --receiver FILE.psc: it fails the run on calls that do not fit that script");
-        return kExitBadScenario;
+        return ExitCode::kBadScenario;
     }
     std::optional<hostreceiver::ReceiverScript> receiver;
     if (a_options.receiver) {
@@ -829,12 +831,12 @@ int RunHost(const HostOptions& a_options)
         if (!source) {
             Err("host: error: cannot read the receiver script " + hostsfse::PathText(*a_options.receiver) + ": " +
                 reason);
-            return kExitSetUpFailed;
+            return ExitCode::kSetUpFailed;
         }
         hostreceiver::ParsedReceiver parsed = hostreceiver::ParseReceiverScript(*source);
         if (!parsed.script) {
             Err(a_options.receiver->string() + ":" + std::to_string(parsed.line) + ": error: " + parsed.error);
-            return kExitSetUpFailed;
+            return ExitCode::kSetUpFailed;
         }
         receiver = std::move(parsed.script);
     }
@@ -843,13 +845,13 @@ int RunHost(const HostOptions& a_options)
     if (!a_options.store && !LoadLibraryW(L"steam_api64.dll")) {
         Err("host: error: cannot load the stub steam_api64.dll beside Starfield.exe (error " +
             std::to_string(GetLastError()) + "); use --store for the Microsoft Store build");
-        return kExitSetUpFailed;
+        return ExitCode::kSetUpFailed;
     }
 
     const auto version = hostgame::ReadExecutableVersion();
     if (!version) {
         Err("host: error: Starfield.exe has no readable product version");
-        return kExitSetUpFailed;
+        return ExitCode::kSetUpFailed;
     }
 
     hostgame::World& world = hostgame::CreateWorld(
@@ -858,7 +860,7 @@ int RunHost(const HostOptions& a_options)
         const hostgame::AddressLibraryResult written = hostgame::WriteAddressLibrary(hostgame::DetectPlatform());
         if (!written.ok()) {
             Err("host: error: " + written.error);
-            return kExitSetUpFailed;
+            return ExitCode::kSetUpFailed;
         }
         // It lands in the working directory's Data folder: say where, so a run in the wrong
         // folder shows at once.
@@ -885,14 +887,14 @@ int RunHost(const HostOptions& a_options)
     hostsfse::ScriptExtender loader(loaderOptions, world, toStandardError, toStandardError);
 
     Interpreter interpreter(world, loader, std::move(receiver));
-    int status = kExitDone;
+    ExitCode status = ExitCode::kDone;
     if (a_options.scenario && *a_options.scenario != "-") {
         std::string reason;
         const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
         const auto text = ReadWholeFile(path, reason);
         if (!text) {
             Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
-            return kExitBadScenario;
+            return ExitCode::kBadScenario;
         }
         std::istringstream file(*text);
         interpreter.SetScenarioName(*a_options.scenario);
@@ -902,10 +904,10 @@ int RunHost(const HostOptions& a_options)
         interpreter.SetScenarioName(a_options.scenario ? "-" : "stdin");
         status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
     }
-    if (status == kExitDone && world.GetCounters().AnyOutstanding()) {
+    if (status == ExitCode::kDone && world.GetCounters().AnyOutstanding()) {
         Out(interpreter.LeaksLine());
     }
-    if (status == kExitDone && a_options.strict) {
+    if (status == ExitCode::kDone && a_options.strict) {
         return StrictVerdict(scriptMismatches, interpreter.ReceiverFailures());
     }
     return status;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "hostbase/ExitCode.h"
 #include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverReference.h"
 
@@ -500,6 +501,10 @@ std::string_view UsageText() noexcept
         usage += "commands (one a line; blank lines and lines beginning with # are skipped):\n";
         for (const CommandSpec& spec : kCommands) {
             row(usage, spec.name, spec.arguments, spec.summary);
+        }
+        usage += "exit codes:\n";
+        for (const hostbase::ExitCodeRow& code : hostbase::kExitCodeRows) {
+            row(usage, std::to_string(hostbase::ExitStatus(code.code)), code.name, code.summary);
         }
         return usage;
     }();
