@@ -49,6 +49,15 @@ Outcome Interpreter::RunHere(const Command& a_command)
                       static_cast<const CommandKinds&>(a_command));
 }
 
+void Interpreter::Print(std::string_view a_text)
+{
+    while (!a_text.empty()) {
+        const std::size_t end = a_text.find('\n');
+        m_output.Print(std::string(a_text.substr(0, end)));
+        a_text = end == std::string_view::npos ? std::string_view() : a_text.substr(end + 1);
+    }
+}
+
 Outcome Interpreter::Load()
 {
     if (m_loaded.exchange(true)) {
@@ -139,7 +148,7 @@ Outcome Interpreter::RunTogether(const TogetherCommand& a_block)
     std::snprintf(line, sizeof line, "together: %u rounds on %zu threads in %.3f ms", a_block.rounds, strands.size(),
                   elapsed.count());
     if (!Quiet()) {
-        Out(line);
+        Print(line);
     }
     return {};
 }

@@ -56,7 +56,7 @@ public:
     void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
 
     // Each line of a_text on standard output.
-    void Print(std::string_view a_text) { PrintLines(a_text); }
+    void Print(std::string_view a_text);
 
     // The script extender loads the plug-ins, once per run: a second load only complains (once
     // inside repeat); a --plugin DLL that cannot be loaded stops the run with its own exit code.

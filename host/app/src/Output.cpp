@@ -21,15 +21,6 @@ void Out(const std::string& a_line) { WriteLine(stdout, a_line); }
 
 void Err(const std::string& a_line) { WriteLine(stderr, a_line); }
 
-void PrintLines(std::string_view a_text)
-{
-    while (!a_text.empty()) {
-        const std::size_t end = a_text.find('\n');
-        Out(std::string(a_text.substr(0, end)));
-        a_text = end == std::string_view::npos ? std::string_view() : a_text.substr(end + 1);
-    }
-}
-
 void Output::SetQuiet(int a_change)
 {
     const kestrova::MutexLock guard(m_lock);
@@ -52,7 +43,7 @@ void Output::Once(const std::string& a_line)
 {
     const kestrova::MutexLock guard(m_lock);
     if (!QuietHere() || m_shownWhileQuiet.insert(a_line).second) {
-        Err(a_line);
+        m_err(a_line);
     }
 }
 

@@ -19,13 +19,18 @@ namespace hostapp {
 void Out(const std::string& a_line);
 void Err(const std::string& a_line);
 
-// Each line of a_text on standard output, as Out.
-void PrintLines(std::string_view a_text);
-
 // Whether the commands running on a thread print: a repeat makes its thread quiet while it runs.
 // Any thread.
 class Output {
 public:
+    using Writer = void (*)(const std::string& a_line);
+
+    // The lines go to a_out (standard output) and a_err (standard error).
+    explicit Output(Writer a_out = &Out, Writer a_err = &Err) : m_out(a_out), m_err(a_err) {}
+
+    // a_line on standard output.
+    void Print(const std::string& a_line) const { m_out(a_line); }
+
     // Quiet is a matter of the calling thread: +1 as a repeat begins, -1 as it ends.
     void SetQuiet(int a_change) KESTROVA_EXCLUDES(m_lock);
     [[nodiscard]] bool Quiet() KESTROVA_EXCLUDES(m_lock);
@@ -37,6 +42,8 @@ public:
 private:
     [[nodiscard]] bool QuietHere() KESTROVA_REQUIRES(m_lock);
 
+    const Writer m_out;
+    const Writer m_err;
     kestrova::Mutex m_lock;
     std::map<std::thread::id, int> m_quietDepth KESTROVA_GUARDED_BY(m_lock);
     std::set<std::string, std::less<>> m_shownWhileQuiet KESTROVA_GUARDED_BY(m_lock);

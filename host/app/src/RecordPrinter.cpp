@@ -22,12 +22,12 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
         return;
     case Kind::kConsoleLine:
         if (!m_output.Quiet()) {
-            Out("> " + a_record.text);
+            m_output.Print("> " + a_record.text);
         }
         return;
     case Kind::kConsolePrint:
         if (!m_output.Quiet()) {
-            Out("console: " + a_record.text);
+            m_output.Print("console: " + a_record.text);
         }
         return;
     case Kind::kPapyrusCall:
@@ -45,9 +45,9 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
     if (m_output.Quiet()) {
         return;
     }
-    Out("papyrus: " + a_record.text);
+    m_output.Print("papyrus: " + a_record.text);
     if (receiverError) {
-        Out("papyrus: error: " + m_notes.Where() + ": " + *receiverError);
+        m_output.Print("papyrus: error: " + m_notes.Where() + ": " + *receiverError);
     }
 }
 
