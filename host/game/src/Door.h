@@ -4,10 +4,10 @@
 // one, takes the world's lock, and catches whatever would escape.
 //
 // The lock is held inside the door only. Each call into a plug-in (a sink's ProcessEvent, a menu
-// callback, a command handler) is made through Inside::Outside, which lets go of the lock for the
-// call's length: the game does not serialise its threads' calls into a plug-in either, so the
-// races between a plug-in's callbacks stay possible, while the world's own records, counters and
-// lists are only ever touched by one thread at a time.
+// callback, a command handler) is made through Inside::CallPlugin, which lets go of the lock for
+// the call's length (Inside::Outside): the game does not serialise its threads' calls into a
+// plug-in either, so the races between a plug-in's callbacks stay possible, while the world's own
+// records, counters and lists are only ever touched by one thread at a time.
 //
 // The door hands out the world's parts one by one (menus, events, values, console, records,
 // options, fault switches), so a subsystem reaches the parts it needs and never the world's state
