@@ -122,28 +122,34 @@ TEST(MovieVariableText, ConvertsUtf8ToUtf16)
     }
 }
 
+// The command a line reads as, of the kind expected; a default one (and a failure) otherwise.
+template <class Kind>
+Kind Read(std::string_view a_line)
+{
+    auto parsed = hostapp::ParseScenarioLine(a_line);
+    EXPECT_TRUE(parsed.command) << a_line << ": " << parsed.error;
+    const Kind* command = parsed.command ? std::get_if<Kind>(&*parsed.command) : nullptr;
+    EXPECT_TRUE(!parsed.command || command) << a_line << ": another kind of command";
+    return command ? *command : Kind{};
+}
+
 TEST(ScenarioLine, ReadsCommands)
 {
-    using Kind = hostapp::Command::Kind;
-    const auto command = [](std::string_view a_line) {
-        auto parsed = hostapp::ParseScenarioLine(a_line);
-        EXPECT_TRUE(parsed.command) << a_line << ": " << parsed.error;
-        return parsed.command.value_or(hostapp::Command{});
-    };
-    EXPECT_EQ(command("boot\r").kind, Kind::kBoot);
-    EXPECT_EQ(command("memory").kind, Kind::kMemory);
-    EXPECT_EQ(command("sinks").kind, Kind::kSinks);
-    EXPECT_EQ(command("sinks \r").kind, Kind::kSinks);
-    EXPECT_EQ(command("message 4294967295").number, 4294967295u);
-    EXPECT_EQ(command("show GalaxyStarMapMenu").menu, "GalaxyStarMapMenu");
-    EXPECT_EQ(command("console KestrovaRequestCallback \"a b\"").text, "KestrovaRequestCallback \"a b\"");
-    EXPECT_EQ(command("event StarMapMenu_OnCancel").text, "StarMapMenu_OnCancel");
+    using namespace hostapp;
+    Read<BootCommand>("boot\r");
+    Read<MemoryCommand>("memory");
+    Read<SinksCommand>("sinks");
+    Read<SinksCommand>("sinks \r");
+    EXPECT_EQ(Read<MessageCommand>("message 4294967295").type, 4294967295u);
+    EXPECT_EQ(Read<ShowCommand>("show GalaxyStarMapMenu").menu, "GalaxyStarMapMenu");
+    EXPECT_EQ(Read<ConsoleCommand>("console KestrovaRequestCallback \"a b\"").line, "KestrovaRequestCallback \"a b\"");
+    EXPECT_EQ(Read<EventCommand>("event StarMapMenu_OnCancel").name, "StarMapMenu_OnCancel");
 
-    const auto var = command("var M root1.a.text string   75 %");
+    const auto var = Read<VarCommand>("var M root1.a.text string   75 %");
     EXPECT_EQ(var.menu, "M");
     EXPECT_EQ(var.path, "root1.a.text");
     EXPECT_EQ(var.value.text, "  75 %");  // only the one blank after the kind is a separator
-    EXPECT_EQ(command("var M p string").value.text, "");
+    EXPECT_EQ(Read<VarCommand>("var M p string").value.text, "");
 
     // fuel sets the fuel meter's two text fields as var does: the amount one word, the data text
     // the rest of the line after the single blank that follows it.
@@ -161,11 +167,9 @@ TEST(ScenarioLine, ReadsCommands)
                               FuelCase{"fuel  n/a   30 ", {kAmount, "n/a"}, {kData, "  30 "}},
                               FuelCase{"fuel -1 x\r", {kAmount, "-1"}, {kData, "x"}}}) {
         SCOPED_TRACE(c.line);
-        const auto fuel = command(c.line);
-        EXPECT_EQ(fuel.kind, Kind::kFuel);
-        ASSERT_EQ(fuel.body.size(), 2u);
-        for (const auto& [set, expected] : {std::pair{&fuel.body[0], c.amount}, std::pair{&fuel.body[1], c.data}}) {
-            EXPECT_EQ(set->kind, Kind::kVar);
+        const auto fuel = Read<FuelCommand>(c.line);
+        ASSERT_EQ(fuel.sets.size(), 2u);
+        for (const auto& [set, expected] : {std::pair{&fuel.sets[0], c.amount}, std::pair{&fuel.sets[1], c.data}}) {
             EXPECT_EQ(set->menu, "GalaxyStarMapMenu");
             EXPECT_EQ(set->path, expected.path);
             EXPECT_EQ(set->value.kind, hostgame::VariableKind::kString);
@@ -173,18 +177,34 @@ TEST(ScenarioLine, ReadsCommands)
         }
     }
 
-    EXPECT_EQ(command("on interface event StarMapMenu_OnCancel").thread, "interface");
-    EXPECT_EQ(command("on script console x").thread, "script1");
-    EXPECT_EQ(command("on script16 console x").thread, "script16");
-    EXPECT_EQ(command("on main leaks").kind, Kind::kLeaks);
-    EXPECT_EQ(command("leaks").thread, "");
-    EXPECT_EQ(command("repeat 2 on script2 console x").repeated->thread, "script2");
-    const auto onRepeat = command("on script2 repeat 2 console x");
+    // The thread a command runs on, and the command it runs there.
+    const auto on = [](std::string_view a_line) { return Read<OnCommand>(a_line); };
+    const auto inner = [](const OnCommand& a_on) -> const Command& { return *a_on.command; };
+    EXPECT_EQ(on("on interface event StarMapMenu_OnCancel").thread, "interface");
+    EXPECT_TRUE(std::holds_alternative<EventCommand>(inner(on("on interface event StarMapMenu_OnCancel"))));
+    EXPECT_EQ(on("on script console x").thread, "script1");
+    EXPECT_EQ(on("on script16 console x").thread, "script16");
+    EXPECT_TRUE(std::holds_alternative<LeaksCommand>(inner(on("on main leaks"))));
+    Read<LeaksCommand>("leaks");  // no thread of its own: the one that reads the scenario
+    const auto repeatOn = Read<RepeatCommand>("repeat 2 on script2 console x");
+    ASSERT_TRUE(std::holds_alternative<OnCommand>(*repeatOn.repeated));
+    EXPECT_EQ(std::get<OnCommand>(*repeatOn.repeated).thread, "script2");
+    const auto onRepeat = on("on script2 repeat 2 console x");
     EXPECT_EQ(onRepeat.thread, "script2");
-    EXPECT_EQ(onRepeat.repeated->thread, "");  // repeats where the repeat runs
-    EXPECT_EQ(command("on main repeat 2 on main console x").repeated->thread, "main");
-    EXPECT_EQ(command("on script1 repeat 2 on interface console x").repeated->thread, "interface");
-    EXPECT_EQ(command("together 1000").number, 1000u);
+    ASSERT_TRUE(std::holds_alternative<RepeatCommand>(inner(onRepeat)));
+    // repeats where the repeat runs
+    EXPECT_TRUE(std::holds_alternative<ConsoleCommand>(*std::get<RepeatCommand>(inner(onRepeat)).repeated));
+    const auto repeatedThread = [&](std::string_view a_line) {
+        const OnCommand outer = on(a_line);
+        const auto& repeated = *std::get<RepeatCommand>(inner(outer)).repeated;
+        return std::holds_alternative<OnCommand>(repeated) ? std::get<OnCommand>(repeated).thread : std::string();
+    };
+    EXPECT_EQ(repeatedThread("on main repeat 2 on main console x"), "main");
+    EXPECT_EQ(repeatedThread("on script1 repeat 2 on interface console x"), "interface");
+    // the outer thread is the one
+    EXPECT_EQ(on("on script1 on script2 leaks").thread, "script1");
+    EXPECT_TRUE(std::holds_alternative<LeaksCommand>(inner(on("on script1 on script2 leaks"))));
+    EXPECT_EQ(Read<TogetherCommand>("together 1000").rounds, 1000u);
 
     // The site and the kind of a fault: each pair reads as itself.
     struct FaultCase {
@@ -200,16 +220,16 @@ TEST(ScenarioLine, ReadsCommands)
                                          hostgame::FaultKind::kAccessViolation},
                                FaultCase{"fault release off", hostgame::FaultSite::kReleaseValue,
                                          hostgame::FaultKind::kNone}}) {
-        const auto fault = command(c.line);
-        EXPECT_EQ(fault.kind, Kind::kFault) << c.line;
-        EXPECT_EQ(fault.faultSite, c.site) << c.line;
-        EXPECT_EQ(fault.faultKind, c.kind) << c.line;
+        const auto fault = Read<FaultCommand>(c.line);
+        EXPECT_EQ(fault.site, c.site) << c.line;
+        EXPECT_EQ(fault.kind, c.kind) << c.line;
     }
 
-    const auto repeat = command("repeat 3 console x");
+    const auto repeat = Read<RepeatCommand>("repeat 3 console x");
     ASSERT_TRUE(repeat.repeated);
-    EXPECT_EQ(repeat.number, 3u);
-    EXPECT_EQ(repeat.repeated->text, "x");
+    EXPECT_EQ(repeat.count, 3u);
+    ASSERT_TRUE(std::holds_alternative<ConsoleCommand>(*repeat.repeated));
+    EXPECT_EQ(std::get<ConsoleCommand>(*repeat.repeated).line, "x");
 
     for (const char* skipped : {"", "   ", "# comment", "#"}) {
         const auto parsed = hostapp::ParseScenarioLine(skipped);

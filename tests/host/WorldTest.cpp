@@ -13,6 +13,7 @@
 #include <mutex>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -377,6 +378,50 @@ TEST_F(WorldTest, AFaultRaisedInsideAPluginCallIsCaughtThereAndTheGameGoesOn)
     EXPECT_EQ(second.calls, 3);
     EXPECT_EQ(menuCallbacks, 3);
     EXPECT_FALSE(world->IsMenuOpen("GalaxyStarMapMenu"));
+}
+
+template <class Event>
+class ThrowingSink final : public RE::BSTEventSink<Event> {
+public:
+    RE::BSEventNotifyControl ProcessEvent(const Event&, RE::BSTEventSource<Event>*) override
+    {
+        throw std::runtime_error("thrown by a sink");
+    }
+};
+
+bool ThrowingHandler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters*, void*, void*, void*,
+                     void*, double*, std::uint32_t*)
+{
+    throw std::runtime_error("thrown by a command handler");
+}
+
+// A C++ exception that escapes a plug-in's call, of each kind the game makes, is complained of
+// naming that call, and the game goes on: the next sink, the menu marked open, the next line.
+TEST_F(WorldTest, AnExceptionEscapingAPluginCallIsComplainedOfAndTheGameGoesOn)
+{
+    using Event = Events::StarMapMenu_OnCancel;
+    ThrowingSink<Event> thrower;
+    std::vector<int> log;
+    RecordingSink<Event> after(log, 2, RE::BSEventNotifyControl::kContinue);
+    Register(Source(ids::OnCancelSource), &thrower);
+    Register(Source(ids::OnCancelSource), &after);
+    world->OnMenuShown([](RE::IMenu*) { throw std::runtime_error("thrown by a menu callback"); });
+    auto* table = Service<RE::Script::SCRIPT_FUNCTION*>(ids::ConsoleCommandTable);
+    table[0x1190 - 0x1000].executeFunction = &ThrowingHandler;
+
+    EXPECT_TRUE(world->DeliverEvent("StarMapMenu_OnCancel"));
+    world->ShowMenu("GalaxyStarMapMenu");
+    world->RunConsoleLine("SetSubgraphToDebug x");
+    world->RunConsoleLine("CGF \"A.B\" 1");
+
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kComplaint),
+              (std::vector<std::string>{"a StarMapMenu_OnCancel sink let an exception escape",
+                                        "a menu callback let an exception escape for GalaxyStarMapMenu",
+                                        "the handler of \"SetSubgraphToDebug\" let an exception escape"}));
+    EXPECT_EQ(world->RecordTexts(Record::Kind::kCaughtFault), std::vector<std::string>{});
+    EXPECT_EQ(log, std::vector<int>{2});
+    EXPECT_TRUE(world->IsMenuOpen("GalaxyStarMapMenu"));
+    EXPECT_EQ(world->PapyrusCalls().size(), 1u);
 }
 
 TEST_F(WorldTest, MovieStatesTakeAwayTheMovieOrItsRoot)

@@ -166,6 +166,29 @@ def usage_matches_readme(out, err):
     return problems
 
 
+def readme_exit_codes():
+    """(code, name) of each row of the README's table of exit codes."""
+    with open(README, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = lines.index("| code | name | when |")
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.startswith("|"):
+            break
+        cells = [cell.strip() for cell in line.strip("|").split("|")]
+        rows.append((cells[0], cells[1]))
+    return rows
+
+
+def exit_codes_match_readme(out, err):
+    """The usage text lists the host's exit codes from its one table of them: the README's table of
+    exit codes must hold the same codes with the same names, in the same order."""
+    usage, readme = usage_entries(out, "exit codes"), readme_exit_codes()
+    if not usage:
+        return ["the usage text lists no exit codes"]
+    return [] if usage == readme else [f"README's exit codes are {readme}, the usage text's {usage}"]
+
+
 def readme_reference_rows():
     """The cells of the README's table of what Kestrova calls, its header row first."""
     with open(README, encoding="utf-8") as f:
@@ -251,6 +274,8 @@ def every_typed_line_reached_the_plugin(out, err):
 CASES = {
     "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
         args=["--help"], check=usage_matches_readme),
+    "usage_text_and_readme_list_the_same_exit_codes": dict(
+        args=["--help"], check=exit_codes_match_readme),
     "list_events_and_readme_list_the_same_calls_and_fuel_meter_paths": dict(
         args=["--list-events"], check=list_events_matches_readme, stderr=[], no_stderr=["error"]),
     "load_skips_plugins_without_record_or_for_other_versions": dict(

@@ -15,19 +15,19 @@ int main(int argc, char** argv)
         if (!parsed.options) {
             // One line: the usage text would push the error off the screen.
             std::fprintf(stderr, "host: error: %s (Starfield.exe --help lists the options)\n", parsed.error.c_str());
-            return hostapp::kExitBadScenario;
+            return ExitStatus(hostbase::ExitCode::kBadScenario);
         }
         if (parsed.options->help) {
             std::fputs(hostapp::HelpText(hostgame::World::EventNames()).c_str(), stdout);
-            return hostapp::kExitDone;
+            return ExitStatus(hostbase::ExitCode::kDone);
         }
         if (parsed.options->listEvents) {
             std::fputs(hostreceiver::ReferenceText().c_str(), stdout);
-            return hostapp::kExitDone;
+            return ExitStatus(hostbase::ExitCode::kDone);
         }
-        return hostapp::RunHost(*parsed.options);
+        return ExitStatus(hostapp::RunHost(*parsed.options));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "host: error: %s\n", failure.what());
-        return hostapp::kExitSetUpFailed;
+        return ExitStatus(hostbase::ExitCode::kSetUpFailed);
     }
 }

@@ -1,348 +1,36 @@
 #include "hostapp/Scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
+#include "hostbase/ExitCode.h"
 #include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverReference.h"
 
 namespace hostapp {
 namespace {
 
-bool IsBlank(char a_c) noexcept { return a_c == ' ' || a_c == '\t'; }
-
-// Splits off the first word; a_rest keeps what follows the single blank after it.
-std::string_view TakeWord(std::string_view& a_rest)
+// The table's parser of one kind: its own parse, its result made a Command.
+template <class Kind>
+ParsedLine ParseAs(std::string_view a_rest)
 {
-    std::size_t start = 0;
-    while (start < a_rest.size() && IsBlank(a_rest[start])) {
-        ++start;
+    Parsed<Kind> parsed = Kind::Parse(a_rest);
+    if (!parsed.command) {
+        return Refused<Command>(std::move(parsed.error));
     }
-    std::size_t end = start;
-    while (end < a_rest.size() && !IsBlank(a_rest[end])) {
-        ++end;
-    }
-    const std::string_view word = a_rest.substr(start, end - start);
-    a_rest = a_rest.substr(end < a_rest.size() ? end + 1 : end);
-    return word;
+    return Made(Command(std::move(*parsed.command)));
 }
 
-bool OnlyBlanks(std::string_view a_text) noexcept
+template <class... Kinds>
+constexpr std::array<CommandSpec, sizeof...(Kinds)> SpecsOf(const std::variant<Kinds...>*)
 {
-    for (const char c : a_text) {
-        if (!IsBlank(c)) {
-            return false;
-        }
-    }
-    return true;
+    return {CommandSpec{Kinds::kName.name, Kinds::kName.arguments, Kinds::kName.summary, &ParseAs<Kinds>}...};
 }
 
-std::optional<std::uint32_t> ReadNumber(std::string_view a_word)
-{
-    std::uint32_t value = 0;
-    const char* end = a_word.data() + a_word.size();
-    const auto [stop, failure] = std::from_chars(a_word.data(), end, value, 10);
-    if (a_word.empty() || failure != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-ParsedLine Fail(std::string a_error) { return ParsedLine{std::nullopt, std::move(a_error)}; }
-
-ParsedLine Made(Command a_command) { return ParsedLine{std::move(a_command), {}}; }
-
-std::vector<std::string_view> Words(std::string_view a_rest)
-{
-    std::vector<std::string_view> words;
-    while (!OnlyBlanks(a_rest)) {
-        words.push_back(TakeWord(a_rest));
-    }
-    return words;
-}
-
-// --- parsers, one per shape of command ------------------------------------------------------------
-
-template <Command::Kind Kind>
-ParsedLine Bare(const CommandSpec& a_spec, std::string_view a_rest)
-{
-    if (!OnlyBlanks(a_rest)) {
-        return Fail(std::string(a_spec.name) + " takes nothing after it");
-    }
-    Command command;
-    command.kind = Kind;
-    return Made(std::move(command));
-}
-
-// MENU
-template <Command::Kind Kind>
-ParsedLine OneMenu(const CommandSpec& a_spec, std::string_view a_rest)
-{
-    const auto words = Words(a_rest);
-    if (words.size() != 1) {
-        return Fail(std::string(a_spec.name) + " takes one menu name");
-    }
-    Command command;
-    command.kind = Kind;
-    command.menu = std::string(words[0]);
-    return Made(std::move(command));
-}
-
-ParsedLine ParseUnset(const CommandSpec& a_spec, std::string_view a_rest)
-{
-    const auto words = Words(a_rest);
-    if (words.size() != 2) {
-        return Fail(std::string(a_spec.name) + " takes a menu name and a variable path");
-    }
-    Command command;
-    command.kind = Command::Kind::kUnset;
-    command.menu = std::string(words[0]);
-    command.path = std::string(words[1]);
-    return Made(std::move(command));
-}
-
-ParsedLine ParseCopy(const CommandSpec& a_spec, std::string_view a_rest)
-{
-    const auto words = Words(a_rest);
-    if (words.size() != 2) {
-        return Fail(std::string(a_spec.name) + " takes two paths, FROM and TO");
-    }
-    Command command;
-    command.kind = Command::Kind::kCopy;
-    command.path = std::string(words[0]);
-    command.text = std::string(words[1]);
-    return Made(std::move(command));
-}
-
-ParsedLine ParseFault(const CommandSpec& a_spec, std::string_view a_rest)
-{
-    const auto words = Words(a_rest);
-    Command command;
-    command.kind = Command::Kind::kFault;
-    const std::string_view site = words.empty() ? std::string_view() : words[0];
-    const std::string_view kind = words.size() < 2 ? std::string_view() : words[1];
-    if (site == "getvariable") {
-        command.faultSite = hostgame::FaultSite::kGetVariable;
-    } else if (site == "release") {
-        command.faultSite = hostgame::FaultSite::kReleaseValue;
-    } else {
-        return Fail(std::string(a_spec.name) + " takes a site, getvariable or release, not \"" + std::string(site) + "\"");
-    }
-    if (kind == "av") {
-        command.faultKind = hostgame::FaultKind::kAccessViolation;
-    } else if (kind == "cxx") {
-        command.faultKind = hostgame::FaultKind::kMicrosoftCxxThrow;
-    } else if (kind == "off") {
-        command.faultKind = hostgame::FaultKind::kNone;
-    } else {
-        return Fail(std::string(a_spec.name) + " " + std::string(site) + " takes av, cxx or off, not \"" +
-                    std::string(kind) + "\"");
-    }
-    if (words.size() > 2) {
-        return Fail(std::string(a_spec.name) + " takes a site and a kind, nothing after them");
-    }
-    return Made(std::move(command));
-}
-
-ParsedLine ParseEvent(const CommandSpec& a_spec, std::string_view a_rest)
-{
-    const auto words = Words(a_rest);
-    if (words.size() != 1) {
-        return Fail(std::string(a_spec.name) + " takes one event name");
-    }
-    Command command;
-    command.kind = Command::Kind::kEvent;
-    command.text = std::string(words[0]);
-    return Made(std::move(command));
-}
-
-ParsedLine ParseMessage(const CommandSpec&, std::string_view a_rest)
-{
-    const std::string_view word = TakeWord(a_rest);
-    const auto type = ReadNumber(word);
-    if (!type || !OnlyBlanks(a_rest)) {
-        return Fail("message takes one unsigned 32-bit message type, not \"" + std::string(word) + "\"");
-    }
-    Command command;
-    command.kind = Command::Kind::kMessage;
-    command.number = *type;
-    return Made(std::move(command));
-}
-
-ParsedLine ParseVar(const CommandSpec&, std::string_view a_rest)
-{
-    Command command;
-    command.kind = Command::Kind::kVar;
-    command.menu = std::string(TakeWord(a_rest));
-    command.path = std::string(TakeWord(a_rest));
-    const std::string_view kindWord = TakeWord(a_rest);
-    if (command.menu.empty() || command.path.empty() || kindWord.empty()) {
-        return Fail("var takes MENU PATH KIND VALUE");
-    }
-    const auto kind = hostgame::ParseVariableKind(kindWord);
-    if (!kind) {
-        return Fail("var: unknown kind \"" + std::string(kindWord) +
-                    "\" (string, managed, wstring, bool, int, uint, number, object, undefined)");
-    }
-    // a_rest is now the value: everything after the single blank that follows KIND.
-    hostgame::ParsedVariable value = hostgame::ParseVariableValue(*kind, a_rest);
-    if (!value.value) {
-        return Fail("var: " + value.error);
-    }
-    command.value = std::move(*value.value);
-    return Made(std::move(command));
-}
-
-// The fuel meter's fields are text fields in the game, so both readings are strings: AMOUNT is one
-// word, TEXT the rest of the line after the single blank that follows it, verbatim.
-ParsedLine ParseFuel(const CommandSpec&, std::string_view a_rest)
-{
-    const std::string_view amount = TakeWord(a_rest);
-    if (amount.empty() || a_rest.empty()) {
-        return Fail("fuel takes AMOUNT TEXT, the fuel meter's amount (one word) and data texts: fuel 75 12.5 LY");
-    }
-    Command command;
-    command.kind = Command::Kind::kFuel;
-    const std::pair<hostreceiver::FuelMeterField, std::string_view> fields[] = {{hostreceiver::kFuelAmount, amount},
-                                                                                 {hostreceiver::kFuelData, a_rest}};
-    for (const auto& [field, text] : fields) {
-        Command& set = command.body.emplace_back();
-        set.kind = Command::Kind::kVar;
-        set.menu = std::string(hostreceiver::kStarMapMenu);
-        set.path = std::string(field.path);
-        set.value = hostgame::MovieVariable::String(text);
-    }
-    return Made(std::move(command));
-}
-
-ParsedLine ParseConsole(const CommandSpec&, std::string_view a_rest)
-{
-    if (a_rest.empty()) {
-        return Fail("console takes the line to run");
-    }
-    Command command;
-    command.kind = Command::Kind::kConsole;
-    command.text = std::string(a_rest);
-    return Made(std::move(command));
-}
-
-ParsedLine ParseRepeat(const CommandSpec&, std::string_view a_rest)
-{
-    const std::string_view word = TakeWord(a_rest);
-    const auto count = ReadNumber(word);
-    if (!count || *count == 0) {
-        return Fail("repeat takes a count from 1 up, not \"" + std::string(word) + "\"");
-    }
-    ParsedLine inner = ParseScenarioLine(a_rest);
-    if (!inner.error.empty()) {
-        return Fail("repeat: " + inner.error);
-    }
-    if (!inner.command) {
-        return Fail("repeat takes a command after the count");
-    }
-    if (inner.command->kind == Command::Kind::kTogether || inner.command->kind == Command::Kind::kEnd) {
-        return Fail("repeat cannot repeat together or end (together takes its own number of rounds)");
-    }
-    Command command;
-    command.kind = Command::Kind::kRepeat;
-    command.number = *count;
-    command.repeated = std::make_shared<const Command>(std::move(*inner.command));
-    return Made(std::move(command));
-}
-
-// Every word GameThreadName takes, for the suggestion after a misspelt one.
-std::vector<std::string> GameThreadWords()
-{
-    std::vector<std::string> words{"main", "interface", "script"};
-    for (std::uint32_t number = 1; number <= kMaxScriptThreads; ++number) {
-        words.push_back("script" + std::to_string(number));
-    }
-    return words;
-}
-
-ParsedLine ParseOn(const CommandSpec&, std::string_view a_rest)
-{
-    const std::string_view word = TakeWord(a_rest);
-    const auto thread = GameThreadName(word);
-    if (!thread) {
-        static const std::vector<std::string> words = GameThreadWords();
-        const std::vector<std::string_view> known(words.begin(), words.end());
-        const std::string hint = hostreceiver::DidYouMean(word, known);
-        return Fail("on takes a game thread (main, interface, script, script1 ... script" +
-                    std::to_string(kMaxScriptThreads) + "), not \"" + std::string(word) + "\"" +
-                    (hint.empty() ? "" : "; " + hint));
-    }
-    ParsedLine inner = ParseScenarioLine(a_rest);
-    if (!inner.error.empty()) {
-        return Fail("on: " + inner.error);
-    }
-    if (!inner.command) {
-        return Fail("on takes a command after the thread");
-    }
-    if (inner.command->kind == Command::Kind::kTogether || inner.command->kind == Command::Kind::kEnd) {
-        return Fail("on cannot run together or end on a thread");
-    }
-    // The main thread reads the scenario and runs nothing handed to it by another thread.
-    const Command* repeated = inner.command->repeated.get();
-    if (*thread != "main" && repeated && repeated->thread == "main") {
-        return Fail("on " + *thread + " cannot repeat on main: the main thread is the one that reads the scenario");
-    }
-    inner.command->thread = *thread;
-    return inner;
-}
-
-ParsedLine ParseTogether(const CommandSpec&, std::string_view a_rest)
-{
-    const std::string_view word = TakeWord(a_rest);
-    const auto rounds = ReadNumber(word);
-    if (!rounds || *rounds == 0 || !OnlyBlanks(a_rest)) {
-        return Fail("together takes a number of rounds from 1 up, not \"" + std::string(word) + "\"");
-    }
-    Command command;
-    command.kind = Command::Kind::kTogether;
-    command.number = *rounds;
-    return Made(std::move(command));
-}
-
-using Kind = Command::Kind;
-
-constexpr CommandSpec kCommands[] = {
-    {"load", "", "the script extender loads the plug-ins and calls their SFSEPlugin_Load (once per run)",
-     &Bare<Kind::kLoad>},
-    {"message", "N", "the script extender sends a message of type N from \"SFSE\" to every listener",
-     &ParseMessage},
-    {"boot", "", "load, then message 2", &Bare<Kind::kBoot>},
-    {"show", "MENU", "MENU comes up: menu callbacks, then marked open, then its opening event",
-     &OneMenu<Kind::kShow>},
-    {"hide", "MENU", "MENU's closing event, then marked closed", &OneMenu<Kind::kHide>},
-    {"var", "MENU PATH KIND VALUE", "sets a variable of MENU's movie (KIND: string, managed, wstring, bool, ...)",
-     &ParseVar},
-    {"unset", "MENU PATH", "removes a variable of MENU's movie", &ParseUnset},
-    {"fuel", "AMOUNT TEXT", "sets the star map's fuel meter: its amount and data texts (fuel 75 12.5 LY)", &ParseFuel},
-    {"nomovie", "MENU", "MENU has no movie", &OneMenu<Kind::kNoMovie>},
-    {"noroot", "MENU", "MENU's movie has no root", &OneMenu<Kind::kNoRoot>},
-    {"event", "NAME", "delivers one star map event or SaveLoadEvent to its sinks", &ParseEvent},
-    {"console", "LINE", "the console runs LINE as if typed", &ParseConsole},
-    {"repeat", "N COMMAND", "runs COMMAND N times quietly, then prints how long it took", &ParseRepeat},
-    {"leaks", "", "prints the counters of what the plug-in was handed and kept", &Bare<Kind::kLeaks>},
-    {"memory", "", "prints the process's private and committed private bytes", &Bare<Kind::kMemory>},
-    {"sinks", "", "prints every event sink registration so far, in order", &Bare<Kind::kSinks>},
-    {"copy", "FROM TO", "replaces the file TO with a copy of FROM, whole (paths below the game folder)",
-     &ParseCopy},
-    {"fault", "SITE KIND",
-     "from now on the game raises KIND (av, cxx, off) at SITE (getvariable, release), caught above the plug-in",
-     &ParseFault},
-    {"newconsole", "", "the game replaces its console object; lines sent to the old one are refused",
-     &Bare<Kind::kNewConsole>},
-    {"on", "THREAD COMMAND", "runs COMMAND on a game thread (main, interface, scriptN) and waits for it",
-     &ParseOn},
-    {"together", "N", "the lines up to end start at once, each on its thread, for N rounds; waits for all",
-     &ParseTogether},
-    {"end", "", "closes a together block", &Bare<Kind::kEnd>},
-    {"help", "", "prints this text: the options, the commands and the event names", &Bare<Kind::kHelp>},
-    {"quit", "", "ends the run here, as the end of the input does", &Bare<Kind::kQuit>},
-};
+// One row per alternative of Command, in its order.
+constexpr auto kCommands = SpecsOf(static_cast<const CommandKinds*>(nullptr));
 
 // --- options ---------------------------------------------------------------------------------------
 
@@ -400,6 +88,41 @@ constexpr OptionSpec kOptions[] = {
 
 }  // namespace
 
+std::string_view TakeWord(std::string_view& a_rest)
+{
+    std::size_t start = 0;
+    while (start < a_rest.size() && IsBlank(a_rest[start])) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < a_rest.size() && !IsBlank(a_rest[end])) {
+        ++end;
+    }
+    const std::string_view word = a_rest.substr(start, end - start);
+    a_rest = a_rest.substr(end < a_rest.size() ? end + 1 : end);
+    return word;
+}
+
+std::vector<std::string_view> Words(std::string_view a_rest)
+{
+    std::vector<std::string_view> words;
+    while (!OnlyBlanks(a_rest)) {
+        words.push_back(TakeWord(a_rest));
+    }
+    return words;
+}
+
+std::optional<std::uint32_t> ReadNumber(std::string_view a_word)
+{
+    std::uint32_t value = 0;
+    const char* end = a_word.data() + a_word.size();
+    const auto [stop, failure] = std::from_chars(a_word.data(), end, value, 10);
+    if (a_word.empty() || failure != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<std::string> GameThreadName(std::string_view a_word)
 {
     if (a_word == "main" || a_word == "interface") {
@@ -415,6 +138,20 @@ std::optional<std::string> GameThreadName(std::string_view a_word)
         }
     }
     return std::nullopt;
+}
+
+std::string GameThreadHint(std::string_view a_word)
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all{"main", "interface", "script"};
+        for (std::uint32_t number = 1; number <= kMaxScriptThreads; ++number) {
+            all.push_back("script" + std::to_string(number));
+        }
+        return all;
+    }();
+    const std::vector<std::string_view> known(words.begin(), words.end());
+    const std::string hint = hostreceiver::DidYouMean(a_word, known);
+    return hint.empty() ? std::string() : "; " + hint;
 }
 
 std::span<const CommandSpec> CommandTable() noexcept { return kCommands; }
@@ -452,14 +189,14 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     std::string_view rest = a_line;
     const std::string_view name = TakeWord(rest);
     if (const CommandSpec* spec = FindCommand(name)) {
-        return spec->parse(*spec, rest);
+        return spec->parse(rest);
     }
     std::vector<std::string_view> names;
     for (const CommandSpec& spec : kCommands) {
         names.push_back(spec.name);
     }
     const std::string hint = hostreceiver::DidYouMean(name, names);
-    return Fail("unknown command \"" + std::string(name) + "\"" + (hint.empty() ? "" : "; " + hint));
+    return Refused<Command>("unknown command \"" + std::string(name) + "\"" + (hint.empty() ? "" : "; " + hint));
 }
 
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
@@ -515,6 +252,10 @@ std::string_view UsageText() noexcept
         usage += "commands (one a line; blank lines and lines beginning with # are skipped):\n";
         for (const CommandSpec& spec : kCommands) {
             row(usage, spec.name, spec.arguments, spec.summary);
+        }
+        usage += "exit codes:\n";
+        for (const hostbase::ExitCodeRow& code : hostbase::kExitCodeRows) {
+            row(usage, std::to_string(hostbase::ExitStatus(code.code)), code.name, code.summary);
         }
         return usage;
     }();

@@ -259,7 +259,7 @@ void RunConsoleLine(Inside& a_inside, const char* a_line)
     std::uint32_t opcodeOffset = 0;
     const auto thread = std::this_thread::get_id();
     a_inside.Console().running.push_back({thread, command});
-    const bool escaped = a_inside.CallPlugin("the command handler of", line.name, [&] {
+    a_inside.CallPlugin(PluginCall::kCommandHandler, line.name, [&] {
         handler(parameters, &parsed, nullptr, nullptr, nullptr, nullptr, &result, &opcodeOffset);
     });
     auto& running = a_inside.Console().running;
@@ -268,9 +268,6 @@ void RunConsoleLine(Inside& a_inside, const char* a_line)
             running.erase(std::next(entry).base());
             break;
         }
-    }
-    if (escaped) {
-        a_inside.Complain("the handler of \"" + std::string(line.name) + "\" let an exception escape");
     }
 }
 

@@ -4,10 +4,10 @@
 // one, takes the world's lock, and catches whatever would escape.
 //
 // The lock is held inside the door only. Each call into a plug-in (a sink's ProcessEvent, a menu
-// callback, a command handler) is made through Inside::Outside, which lets go of the lock for the
-// call's length: the game does not serialise its threads' calls into a plug-in either, so the
-// races between a plug-in's callbacks stay possible, while the world's own records, counters and
-// lists are only ever touched by one thread at a time.
+// callback, a command handler) is made through Inside::CallPlugin, which lets go of the lock for
+// the call's length (Inside::Outside): the game does not serialise its threads' calls into a
+// plug-in either, so the races between a plug-in's callbacks stay possible, while the world's own
+// records, counters and lists are only ever touched by one thread at a time.
 //
 // The door hands out the world's parts one by one (menus, events, values, console, records,
 // options, fault switches), so a subsystem reaches the parts it needs and never the world's state
@@ -19,9 +19,10 @@
 #include <string_view>
 #include <utility>
 
+#include "Recording.h"
 #include "diag/Mutex.h"
 #include "hostgame/CatchingFrame.h"
-#include "hostgame/World.h"
+#include "hostgame/Records.h"
 
 namespace hostgame::detail {
 
@@ -29,21 +30,25 @@ struct MenuState;
 struct EventState;
 struct ValueLedger;
 struct ConsoleState;
-struct Recorder;
 struct FaultSwitches;
 
-// The world's parts, reached by their owner: defined where the whole state is known.
-MenuState& MenusOf(World::State& a_state) noexcept;
-EventState& EventsOf(World::State& a_state) noexcept;
-ValueLedger& ValuesOf(World::State& a_state) noexcept;
-ConsoleState& ConsoleOf(World::State& a_state) noexcept;
-Recorder& RecordsOf(World::State& a_state) noexcept;
-FaultSwitches& FaultsOf(World::State& a_state) noexcept;
-const WorldOptions& OptionsOf(const World::State& a_state) noexcept;
-kestrova::Mutex& LockOf(World::State& a_state) noexcept;
+// The world's parts as the door hands them out, with the lock that guards them all. Made by the
+// world that owns them (World.cpp), which outlives every use.
+struct WorldParts {
+    MenuState& menus;
+    EventState& events;
+    ValueLedger& values;
+    ConsoleState& console;
+    Recorder& records;
+    FaultSwitches& faults;
+    const WorldOptions& options;
+    kestrova::Mutex& lock;
+};
 
-// The state of the current world, or null between worlds.
-World::State* CurrentState() noexcept;
+// The parts of the current world, or null between worlds. Set by the world as it is made and
+// ended, which never races a service (CreateWorld and DestroyWorld race nothing).
+WorldParts* CurrentParts() noexcept;
+void SetCurrentParts(WorldParts* a_parts) noexcept;
 
 // A service called while no world exists: "game: error: WHAT (no game world)" on stderr.
 void ComplainWithoutWorld(const char* a_what) noexcept;
@@ -51,29 +56,36 @@ void ComplainWithoutWorld(const char* a_what) noexcept;
 // Something escaped a service: "game: error: WHAT failed: REASON" on stderr.
 void ReportEscape(const char* a_what, const char* a_reason) noexcept;
 
-// Appends a complaint to the world's records (Recorder::Complain): the out-of-line half of
-// Inside::Complain, so that this header need not include Recording.h.
-void Complain(World::State& a_state, std::string a_text);
+// The kinds of call the game makes into a plug-in, as its records name them.
+enum class PluginCall {
+    kProcessEvent,    // a sink's ProcessEvent; the name is the event's
+    kCommandHandler,  // a console command's handler; the name is the command's
+    kMenuCallback,    // a menu callback of the script extender's; the name is the menu's
+};
 
-// Records that the game caught a_code above a plug-in, in a_call (a_what then a_name): "caught
-// exception 0xC0000005 raised inside a plug-in call (ProcessEvent of StarMapMenu_OnCancel)".
-void NoteCaughtFault(World::State& a_state, std::uint32_t a_code, std::string_view a_what, std::string_view a_name);
+// Records that the game caught a_code above a plug-in, in a_call named a_name: "caught exception
+// 0xC0000005 raised inside a plug-in call (ProcessEvent of StarMapMenu_OnCancel)".
+void NoteCaughtFault(Recorder& a_records, std::uint32_t a_code, PluginCall a_call, std::string_view a_name);
+
+// Complains that a C++ exception escaped a_call named a_name ("a StarMapMenu_OnCancel sink let
+// an exception escape").
+void NoteEscape(Recorder& a_records, PluginCall a_call, std::string_view a_name);
 
 // What a service holds while inside the door: the world's parts, with the world's lock taken.
 class Inside {
 public:
-    explicit Inside(World::State& a_state) : m_state(a_state), m_lock(LockOf(a_state)) {}
+    explicit Inside(WorldParts& a_parts) : m_parts(a_parts), m_lock(a_parts.lock) {}
     Inside(const Inside&) = delete;
     Inside& operator=(const Inside&) = delete;
 
-    [[nodiscard]] MenuState& Menus() const noexcept { return MenusOf(m_state); }
-    [[nodiscard]] EventState& Events() const noexcept { return EventsOf(m_state); }
-    [[nodiscard]] ValueLedger& Values() const noexcept { return ValuesOf(m_state); }
-    [[nodiscard]] ConsoleState& Console() const noexcept { return ConsoleOf(m_state); }
-    [[nodiscard]] Recorder& Records() const noexcept { return RecordsOf(m_state); }
-    [[nodiscard]] const WorldOptions& Options() const noexcept { return OptionsOf(m_state); }
-    [[nodiscard]] FaultSwitches& Faults() const noexcept { return FaultsOf(m_state); }
-    void Complain(std::string a_text) const { detail::Complain(m_state, std::move(a_text)); }
+    [[nodiscard]] MenuState& Menus() const noexcept { return m_parts.menus; }
+    [[nodiscard]] EventState& Events() const noexcept { return m_parts.events; }
+    [[nodiscard]] ValueLedger& Values() const noexcept { return m_parts.values; }
+    [[nodiscard]] ConsoleState& Console() const noexcept { return m_parts.console; }
+    [[nodiscard]] Recorder& Records() const noexcept { return m_parts.records; }
+    [[nodiscard]] const WorldOptions& Options() const noexcept { return m_parts.options; }
+    [[nodiscard]] FaultSwitches& Faults() const noexcept { return m_parts.faults; }
+    void Complain(std::string a_text) const { m_parts.records.Complain(std::move(a_text)); }
 
     // Runs a_call with the lock let go, and takes it again afterwards (also when a_call throws).
     // Every call into a plug-in goes through here. What the caller read of the parts before may
@@ -98,36 +110,38 @@ public:
     template <class Done>
     void WaitUntil(kestrova::ConditionVariable& a_signal, Done a_done) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
     {
-        a_signal.Wait(LockOf(m_state), std::move(a_done));
+        a_signal.Wait(m_parts.lock, std::move(a_done));
     }
 
-    // Calls into a plug-in as the game does: outside the lock (Outside), inside a frame that
-    // catches a fault the game raised there (CatchGameFaults), as a game may catch one above a
-    // plug-in. The frame sits inside Outside, so the unwind of a caught fault skips no lock or
-    // guard of the game's; a caught fault is recorded (NoteCaughtFault, naming the call by
-    // a_what and a_name) and the game goes on. Returns whether a C++ exception escaped a_call,
-    // which the caller reports.
-    template <class Call>
-    bool CallPlugin(std::string_view a_what, std::string_view a_name, Call&& a_call)
+    // Calls into a plug-in as the game does: the one place every call into a plug-in is written.
+    // Outside the lock (Outside), inside a frame that catches a fault the game raised there
+    // (CatchGameFaults), as a game may catch one above a plug-in. The frame sits inside Outside,
+    // so the unwind of a caught fault skips no lock or guard of the game's. A caught fault is
+    // recorded (NoteCaughtFault), a C++ exception that escaped a_body is complained of
+    // (NoteEscape), both naming the call by a_call and a_name, and the game goes on.
+    template <class Body>
+    void CallPlugin(PluginCall a_call, std::string_view a_name, Body&& a_body)
     {
         bool escaped = false;
         const std::uint32_t caught = Outside([&] {
             return CatchGameFaults([&] {
                 try {
-                    std::forward<Call>(a_call)();
+                    std::forward<Body>(a_body)();
                 } catch (...) {
                     escaped = true;
                 }
             });
         });
         if (caught != 0) {
-            NoteCaughtFault(m_state, caught, a_what, a_name);
+            NoteCaughtFault(m_parts.records, caught, a_call, a_name);
         }
-        return escaped;
+        if (escaped) {
+            NoteEscape(m_parts.records, a_call, a_name);
+        }
     }
 
 private:
-    World::State& m_state;
+    WorldParts& m_parts;
     kestrova::UniqueLock m_lock;
 };
 
@@ -136,13 +150,13 @@ private:
 template <class Result, class Body>
 Result Door(const char* a_what, Result a_fallback, Body&& a_body) noexcept
 {
-    World::State* state = CurrentState();
-    if (!state) {
+    WorldParts* parts = CurrentParts();
+    if (!parts) {
         ComplainWithoutWorld(a_what);
         return a_fallback;
     }
     try {
-        Inside inside(*state);
+        Inside inside(*parts);
         return std::forward<Body>(a_body)(inside);
     } catch (const std::exception& failure) {
         ReportEscape(a_what, failure.what());
@@ -165,9 +179,9 @@ void Door(const char* a_what, Body&& a_body) noexcept
 // The door of the world's own entry points (World's members), which know their state: takes the
 // lock; what a_body throws goes on to the caller, as the member's contract says.
 template <class Body>
-decltype(auto) Enter(World::State& a_state, Body&& a_body)
+decltype(auto) Enter(WorldParts& a_parts, Body&& a_body)
 {
-    Inside inside(a_state);
+    Inside inside(a_parts);
     return std::forward<Body>(a_body)(inside);
 }
 

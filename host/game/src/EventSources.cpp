@@ -106,10 +106,7 @@ void DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_n
     const auto receivers = a_inside.Events().sinks[a_source];  // a sink may register more
     for (void* sink : receivers) {
         RE::BSEventNotifyControl result = RE::BSEventNotifyControl::kContinue;
-        const bool escaped = a_inside.CallPlugin("ProcessEvent of", a_name, [&] { result = a_deliver(sink); });
-        if (escaped) {
-            a_inside.Complain("a " + std::string(a_name) + " sink let an exception escape");
-        }
+        a_inside.CallPlugin(PluginCall::kProcessEvent, a_name, [&] { result = a_deliver(sink); });
         if (result == RE::BSEventNotifyControl::kStop) {
             break;
         }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RE/Menus.h"
-#include "hostgame/World.h"
+#include "hostgame/Records.h"
 
 namespace hostgame::detail {
 

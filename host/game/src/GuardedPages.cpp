@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diag/Mutex.h"
+#include "hostbase/ExitCode.h"
 
 namespace hostgame::detail {
 namespace {
@@ -22,7 +23,6 @@ struct FreedBlock {
 // Never held while a plug-in runs, so a faulting thread cannot hold it.
 kestrova::Mutex g_freedLock;
 std::vector<FreedBlock> g_freed KESTROVA_GUARDED_BY(g_freedLock);
-int g_exitCode = 4;
 
 const char* AccessWord(ULONG_PTR a_kind)
 {
@@ -64,7 +64,7 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* a_fault)
     std::fputs(report.c_str(), stderr);
     std::fflush(stderr);
     // Nothing of the process may run on: the plug-in's state is whatever the fault left.
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(g_exitCode));
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(hostbase::ExitStatus(hostbase::ExitCode::kFreedMenu)));
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -138,11 +138,10 @@ void GuardedPool::FreeAll(const std::string& a_owner) noexcept
     m_blocks.clear();
 }
 
-void InstallFreedUseHandler(int a_exitCode)
+void InstallFreedUseHandler()
 {
     // Called by each new world, on one thread (worlds are not made concurrently).
     static bool installed = false;
-    g_exitCode = a_exitCode;
     if (!installed) {
         installed = true;
         ::AddVectoredExceptionHandler(1, &OnFault);

@@ -59,7 +59,7 @@ private:
 
 // Installs, once per process, the handler that recognises a fault on a freed block: it writes
 // "game: error: the plug-in used the menu ... after the game freed it ..." to stderr and ends the
-// process with a_exitCode. Faults anywhere else go on to the next handler.
-void InstallFreedUseHandler(int a_exitCode);
+// process with hostbase::ExitCode::kFreedMenu. Faults anywhere else go on to the next handler.
+void InstallFreedUseHandler();
 
 }  // namespace hostgame::detail

@@ -19,7 +19,7 @@
 #include "RE/Menus.h"
 #include "RE/Scaleform.h"
 #include "hostgame/MovieVariable.h"
-#include "hostgame/World.h"
+#include "hostgame/Records.h"
 
 namespace hostgame::detail {
 

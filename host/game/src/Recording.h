@@ -1,13 +1,13 @@
 #pragma once
 // The world's records: everything the game did or noticed, in order, the listener that hears of
-// each as it happens, and the calls that reached a trap. Reached through the door.
+// each as it happens, and the calls that reached a trap. Reached through the door (Door.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "hostgame/World.h"
+#include "hostgame/Records.h"
 
 namespace hostgame::detail {
 

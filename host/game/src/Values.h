@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "RE/Scaleform.h"
-#include "hostgame/World.h"
+#include "hostgame/Records.h"
 
 namespace hostgame::detail {
 

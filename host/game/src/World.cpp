@@ -19,23 +19,35 @@
 
 namespace hostgame {
 
+namespace detail {
+
 // What one world holds: one part per subsystem, and the lock the door takes. Only this file sees
-// the whole; every other file reaches the parts through the door.
-struct World::State {
+// the whole; every other file reaches the parts through the door, which hands them out with the
+// lock taken.
+struct WorldState {
+    // Not checked: the door's own way to the parts, used by an Inside alone, which holds the lock
+    // from its making to its end.
+    WorldParts Parts() KESTROVA_NO_THREAD_SAFETY_ANALYSIS
+    {
+        return {menus, events, values, console, records, faults, options, lock};
+    }
+
     WorldOptions options;
     kestrova::Mutex lock;
-    detail::MenuState menus KESTROVA_GUARDED_BY(lock);
-    detail::EventState events KESTROVA_GUARDED_BY(lock);
-    detail::ValueLedger values KESTROVA_GUARDED_BY(lock);
-    detail::ConsoleState console KESTROVA_GUARDED_BY(lock);
-    detail::Recorder records KESTROVA_GUARDED_BY(lock);
-    detail::FaultSwitches faults KESTROVA_GUARDED_BY(lock);
+    MenuState menus KESTROVA_GUARDED_BY(lock);
+    EventState events KESTROVA_GUARDED_BY(lock);
+    ValueLedger values KESTROVA_GUARDED_BY(lock);
+    ConsoleState console KESTROVA_GUARDED_BY(lock);
+    Recorder records KESTROVA_GUARDED_BY(lock);
+    FaultSwitches faults KESTROVA_GUARDED_BY(lock);
+    WorldParts parts = Parts();  // last: the parts it names exist before it
 };
+
+}  // namespace detail
 
 namespace {
 
 std::unique_ptr<World> g_world;
-World::State* g_currentState = nullptr;
 
 std::vector<std::unique_ptr<detail::HostMenu>>& RetiredMenus()
 {
@@ -54,79 +66,11 @@ void OnBrokenCall(const std::string& a_text)
 
 }  // namespace
 
-namespace detail {
-
-// Not checked: the door's own way to the parts, called by an Inside alone, which holds the lock
-// from its making to its end.
-MenuState& MenusOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.menus; }
-EventState& EventsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.events; }
-ValueLedger& ValuesOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.values; }
-ConsoleState& ConsoleOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.console; }
-Recorder& RecordsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.records; }
-FaultSwitches& FaultsOf(World::State& a_state) noexcept KESTROVA_NO_THREAD_SAFETY_ANALYSIS { return a_state.faults; }
-const WorldOptions& OptionsOf(const World::State& a_state) noexcept { return a_state.options; }
-kestrova::Mutex& LockOf(World::State& a_state) noexcept { return a_state.lock; }
-
-World::State* CurrentState() noexcept { return g_currentState; }
-
-void ComplainWithoutWorld(const char* a_what) noexcept
-{
-    std::fprintf(stderr, "game: error: %s (no game world)\n", a_what);
-    std::fflush(stderr);
-}
-
-void ReportEscape(const char* a_what, const char* a_reason) noexcept
-{
-    std::fprintf(stderr, "game: error: %s failed: %s\n", a_what, a_reason);
-    std::fflush(stderr);
-}
-
-// Not checked, as the parts' accessors: Inside::Complain is its one caller.
-void Complain(World::State& a_state, std::string a_text) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
-{
-    a_state.records.Complain(std::move(a_text));
-}
-
-// Not checked, as Complain: called by an Inside alone, which holds the lock.
-void NoteCaughtFault(World::State& a_state, std::uint32_t a_code, std::string_view a_what, std::string_view a_name)
-    KESTROVA_NO_THREAD_SAFETY_ANALYSIS
-{
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(a_code));
-    a_state.records.Emit(Record::Kind::kCaughtFault, "caught exception " + std::string(code) +
-                                                         " raised inside a plug-in call (" + std::string(a_what) +
-                                                         " " + std::string(a_name) + ")");
-}
-
-void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call, std::string a_menu)
-{
-    const Record record{a_kind, std::move(a_text), std::move(a_call), std::move(a_menu)};
-    if (listener) {
-        listener(record);
-    }
-    if (on) {
-        if (a_kind == Record::Kind::kPapyrusCall) {
-            papyrusCalls.push_back(record.call);
-        }
-        records.push_back(record);
-    }
-}
-
-std::string Hex(const void* a_pointer)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "0x%llX",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(a_pointer)));
-    return buffer;
-}
-
-}  // namespace detail
-
-World::World(const WorldOptions& a_options) : m_state(std::make_unique<State>())
+World::World(const WorldOptions& a_options) : m_state(std::make_unique<detail::WorldState>())
 {
     m_state->options = a_options;
     m_state->menus.keepObjects = a_options.keepMenus;
-    detail::InstallFreedUseHandler(kFreedMenuExitCode);
+    detail::InstallFreedUseHandler();
     detail::ResetCommandTable(a_options);
     detail::ResetConsoleObject();
     detail::g_uiGlobal = a_options.noUi ? nullptr : detail::UiObject();
@@ -135,8 +79,8 @@ World::World(const WorldOptions& a_options) : m_state(std::make_unique<State>())
 
 World::~World() noexcept
 {
-    if (g_currentState == m_state.get()) {
-        g_currentState = nullptr;
+    if (detail::CurrentParts() == &m_state->parts) {
+        detail::SetCurrentParts(nullptr);
     }
     try {
         for (auto& [name, menu] : m_state->menus.menus) {
@@ -152,21 +96,18 @@ const WorldOptions& World::Options() const noexcept { return m_state->options; }
 
 RE::IMenu* World::Menu(std::string_view a_name)
 {
-    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return a_inside.Menus().Named(a_name).GameObject(); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { return a_inside.Menus().Named(a_name).GameObject(); });
 }
 
 void World::ShowMenu(std::string_view a_name)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
         const detail::MenuChange change(a_inside, menu);
         RE::IMenu* const object = menu.GameObject();  // made anew if the menu was freed
         const auto observers = a_inside.Menus().observers;
         for (const auto& observer : observers) {
-            const bool escaped = a_inside.CallPlugin("a menu callback for", a_name, [&] { observer(object); });
-            if (escaped) {
-                a_inside.Complain("a menu callback let an exception escape for " + std::string(a_name));
-            }
+            a_inside.CallPlugin(detail::PluginCall::kMenuCallback, a_name, [&] { observer(object); });
         }
         menu.open = true;
         detail::DeliverMenuOpenClose(a_inside, a_name, true);
@@ -175,7 +116,7 @@ void World::ShowMenu(std::string_view a_name)
 
 void World::HideMenu(std::string_view a_name)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
         const detail::MenuChange change(a_inside, menu);
         detail::DeliverMenuOpenClose(a_inside, a_name, false);
@@ -186,7 +127,7 @@ void World::HideMenu(std::string_view a_name)
 
 bool World::IsMenuOpen(std::string_view a_name) const
 {
-    return detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         const auto& menus = a_inside.Menus().menus;
         const auto found = menus.find(a_name);
         return found != menus.end() && found->second->open;
@@ -195,22 +136,22 @@ bool World::IsMenuOpen(std::string_view a_name) const
 
 void World::SetFault(FaultSite a_site, FaultKind a_kind)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Faults().At(a_site) = a_kind; });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Faults().At(a_site) = a_kind; });
 }
 
 void World::SetMovieState(std::string_view a_menu, MovieState a_state)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Menus().Named(a_menu).SetMovieState(a_state); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Menus().Named(a_menu).SetMovieState(a_state); });
 }
 
 void World::OnMenuShown(std::function<void(RE::IMenu*)> a_observer)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Menus().observers.push_back(std::move(a_observer)); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Menus().observers.push_back(std::move(a_observer)); });
 }
 
 void World::SetVariable(std::string_view a_menu, std::string_view a_path, const MovieVariable& a_value)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         detail::StoredVariable stored;
         stored.value = a_value;
         if (a_value.kind == VariableKind::kWideString) {
@@ -229,7 +170,7 @@ void World::SetVariable(std::string_view a_menu, std::string_view a_path, const 
 void World::SetRawVariable(std::string_view a_menu, std::string_view a_path, std::uint32_t a_typeWord,
                            RE::Scaleform::GFx::Value::Payload a_payload)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         detail::StoredVariable stored;
         stored.raw = true;
         stored.typeWord = a_typeWord;
@@ -240,7 +181,7 @@ void World::SetRawVariable(std::string_view a_menu, std::string_view a_path, std
 
 void World::UnsetVariable(std::string_view a_menu, std::string_view a_path)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         auto& variables = a_inside.Menus().Named(a_menu).variables;
         if (const auto found = variables.find(a_path); found != variables.end()) {
             variables.erase(found);
@@ -252,7 +193,7 @@ std::span<const std::string_view> World::EventNames() noexcept { return detail::
 
 bool World::DeliverEvent(std::string_view a_name)
 {
-    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return detail::DeliverEvent(a_inside, a_name); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { return detail::DeliverEvent(a_inside, a_name); });
 }
 
 const std::vector<SinkRegistration>& World::SinkRegistrations() const noexcept
@@ -265,12 +206,12 @@ void World::RunConsoleLine(std::string_view a_line)
     const std::string line(a_line);
     // The console of the moment the lock is taken: read before it, the object could be replaced
     // in between and the typed line refused.
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) { detail::RunConsoleLine(a_inside, line.c_str()); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { detail::RunConsoleLine(a_inside, line.c_str()); });
 }
 
 void* World::ReplaceConsoleObject()
 {
-    return detail::Enter(*m_state, [&](detail::Inside& a_inside) { return detail::ReplaceConsoleObject(a_inside); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { return detail::ReplaceConsoleObject(a_inside); });
 }
 
 std::span<const RE::Script::SCRIPT_FUNCTION> World::CommandTable() const noexcept
@@ -294,7 +235,7 @@ const std::vector<Record>& World::Records() const noexcept { return m_state->rec
 
 std::vector<std::string> World::RecordTexts(Record::Kind a_kind) const
 {
-    return detail::Enter(*m_state, [&](detail::Inside& a_inside) {
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
         std::vector<std::string> texts;
         for (const Record& record : a_inside.Records().records) {
             if (record.kind == a_kind) {
@@ -323,7 +264,7 @@ void World::SetRecording(bool a_on) noexcept
 
 void World::SetListener(std::function<void(const Record&)> a_listener)
 {
-    detail::Enter(*m_state, [&](detail::Inside& a_inside) { a_inside.Records().listener = std::move(a_listener); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Records().listener = std::move(a_listener); });
 }
 
 Counters World::GetCounters() const noexcept
@@ -348,7 +289,7 @@ World& CreateWorld(const WorldOptions& a_options)
 {
     g_world.reset();
     g_world.reset(new World(a_options));
-    g_currentState = g_world->m_state.get();
+    detail::SetCurrentParts(&g_world->m_state->parts);
     return *g_world;
 }
 

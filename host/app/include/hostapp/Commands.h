@@ -1,0 +1,218 @@
+#pragma once
+// Every scenario command, and the commands made of commands: repeat, on, together and end. Needs
+// no operating system (see hostapp/CommandKit.h).
+//
+// A new command is one type (in hostapp/commands/, or here when it holds other commands), one
+// alternative of Command below (its place in the usage text) and one row of the README's
+// scenario table.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "hostapp/CommandKit.h"
+#include "hostapp/commands/GameCommands.h"
+#include "hostapp/commands/MenuCommands.h"
+#include "hostapp/commands/PluginCommands.h"
+#include "hostapp/commands/ReportCommands.h"
+
+namespace hostapp {
+
+struct Command;
+struct ScenarioLine;
+
+// repeat N COMMAND: COMMAND N times, quietly, where the repeat runs (on T repeat N COMMAND: on
+// T); then one line with how long it took.
+struct RepeatCommand {
+    static constexpr CommandName kName{"repeat", "N COMMAND",
+                                       "runs COMMAND N times quietly, then prints how long it took"};
+    std::uint32_t count = 0;
+    std::shared_ptr<const Command> repeated;  // never null
+    static Parsed<RepeatCommand> Parse(std::string_view a_rest);
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const;
+};
+
+// on THREAD COMMAND: COMMAND on one of the game's threads, waited for (repeat N on THREAD
+// COMMAND: each run on THREAD).
+struct OnCommand {
+    static constexpr CommandName kName{"on", "THREAD COMMAND",
+                                       "runs COMMAND on a game thread (main, interface, scriptN) and waits for it"};
+    std::string thread;                      // "main", "interface" or "scriptN" (GameThreadName)
+    std::shared_ptr<const Command> command;  // never null; never together, end or on
+    static Parsed<OnCommand> Parse(std::string_view a_rest);
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        return a_stage.RunOn(thread, *command);
+    }
+};
+
+// together N: the lines up to end, each on its thread, all started at once, N rounds.
+struct TogetherCommand {
+    static constexpr CommandName kName{"together", "N",
+                                       "the lines up to end start at once, each on its thread, for N rounds; waits for all"};
+    std::uint32_t rounds = 0;
+    std::vector<ScenarioLine> body;  // gathered by the reader up to end; never a together or end
+    static Parsed<TogetherCommand> Parse(std::string_view a_rest);
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        return a_stage.RunTogether(*this);
+    }
+};
+
+// end: closes a together block; the reader takes it, so one that runs has no block.
+struct EndCommand {
+    static constexpr CommandName kName{"end", "", "closes a together block"};
+    static Parsed<EndCommand> Parse(std::string_view a_rest) { return ParseBare<EndCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage&) const
+    {
+        return Failure{"end without together"};
+    }
+};
+
+// Every command, in the order the usage text lists them.
+using CommandKinds =
+    std::variant<LoadCommand, MessageCommand, BootCommand, ShowCommand, HideCommand, VarCommand, UnsetCommand,
+                 FuelCommand, NoMovieCommand, NoRootCommand, EventCommand, ConsoleCommand, RepeatCommand,
+                 LeaksCommand, MemoryCommand, SinksCommand, CopyCommand, FaultCommand, NewConsoleCommand,
+                 OnCommand, TogetherCommand, EndCommand, HelpCommand, QuitCommand>;
+
+// One scenario command: one of CommandKinds.
+struct Command : CommandKinds {
+    using CommandKinds::CommandKinds;
+};
+
+// A command with the scenario line it was read from (0: unknown).
+struct ScenarioLine {
+    Command command;
+    std::size_t number = 0;
+};
+
+// One scenario line read: a command, nothing (blank or comment), or an error.
+using ParsedLine = Parsed<Command>;
+
+// Reads one line (a trailing carriage return is dropped). Lines that are empty, only blanks, or
+// begin with # give neither command nor error. An unknown command's error suggests the nearest
+// known one ("unknown command "lod"; did you mean load?").
+ParsedLine ParseScenarioLine(std::string_view a_line);
+
+// The canonical name of a game thread word: "main", "interface", "script" (= "script1") or
+// "scriptN" for N from 1 to kMaxScriptThreads; nothing for any other word.
+inline constexpr std::uint32_t kMaxScriptThreads = 16;
+std::optional<std::string> GameThreadName(std::string_view a_word);
+
+// "; did you mean script1?" for a misspelt thread word: the nearest word GameThreadName takes, or
+// empty.
+std::string GameThreadHint(std::string_view a_word);
+
+// --- the parses and runs that need Command whole ---------------------------------------------------
+
+// The command a_holder's line holds (repeat, on): a_rest read as a line of its own, which must
+// hold a command (else a_missing) that is no together or end (else a_block).
+inline ParsedLine ParseHeld(std::string_view a_holder, std::string_view a_rest, std::string_view a_missing,
+                            std::string_view a_block)
+{
+    ParsedLine inner = ParseScenarioLine(a_rest);
+    if (!inner.error.empty()) {
+        return Refused<Command>(std::string(a_holder) + ": " + inner.error);
+    }
+    if (!inner.command) {
+        return Refused<Command>(std::string(a_missing));
+    }
+    if (std::holds_alternative<TogetherCommand>(*inner.command) ||
+        std::holds_alternative<EndCommand>(*inner.command)) {
+        return Refused<Command>(std::string(a_block));
+    }
+    return inner;
+}
+
+inline Parsed<RepeatCommand> RepeatCommand::Parse(std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto count = ReadNumber(word);
+    if (!count || *count == 0) {
+        return Refused<RepeatCommand>("repeat takes a count from 1 up, not \"" + std::string(word) + "\"");
+    }
+    ParsedLine inner = ParseHeld("repeat", a_rest, "repeat takes a command after the count",
+                                 "repeat cannot repeat together or end (together takes its own number of rounds)");
+    if (!inner.command) {
+        return Refused<RepeatCommand>(std::move(inner.error));
+    }
+    return Made(RepeatCommand{*count, std::make_shared<const Command>(std::move(*inner.command))});
+}
+
+template <class Stage>
+Outcome RepeatCommand::Run(Stage& a_stage) const
+{
+    a_stage.SetQuiet(+1);
+    const auto start = std::chrono::steady_clock::now();
+    Outcome failure;
+    for (std::uint32_t i = 0; i < count && !failure && !a_stage.QuitRequested(); ++i) {
+        failure = a_stage.RunHere(*repeated);
+    }
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    a_stage.SetQuiet(-1);
+    if (failure || a_stage.QuitRequested()) {
+        return failure;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "repeat: %u runs in %.3f ms (%.3f us each)", count, elapsed.count(),
+                  elapsed.count() * 1000.0 / count);
+    if (!a_stage.Quiet()) {
+        a_stage.Print(line);
+    }
+    return {};
+}
+
+inline Parsed<OnCommand> OnCommand::Parse(std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto thread = GameThreadName(word);
+    if (!thread) {
+        return Refused<OnCommand>("on takes a game thread (main, interface, script, script1 ... script" +
+                                  std::to_string(kMaxScriptThreads) + "), not \"" + std::string(word) + "\"" +
+                                  GameThreadHint(word));
+    }
+    ParsedLine inner = ParseHeld("on", a_rest, "on takes a command after the thread",
+                                 "on cannot run together or end on a thread");
+    if (!inner.command) {
+        return Refused<OnCommand>(std::move(inner.error));
+    }
+    // The main thread reads the scenario and runs nothing handed to it by another thread.
+    if (const auto* repeat = std::get_if<RepeatCommand>(&*inner.command)) {
+        const auto* repeatedOn = std::get_if<OnCommand>(repeat->repeated.get());
+        if (*thread != "main" && repeatedOn && repeatedOn->thread == "main") {
+            return Refused<OnCommand>("on " + *thread +
+                                      " cannot repeat on main: the main thread is the one that reads the scenario");
+        }
+    }
+    // The outer thread is the one: "on A on B COMMAND" runs COMMAND on A.
+    if (auto* nested = std::get_if<OnCommand>(&*inner.command)) {
+        return Made(OnCommand{*thread, nested->command});
+    }
+    return Made(OnCommand{*thread, std::make_shared<const Command>(std::move(*inner.command))});
+}
+
+inline Parsed<TogetherCommand> TogetherCommand::Parse(std::string_view a_rest)
+{
+    const std::string_view word = TakeWord(a_rest);
+    const auto rounds = ReadNumber(word);
+    if (!rounds || *rounds == 0 || !OnlyBlanks(a_rest)) {
+        return Refused<TogetherCommand>("together takes a number of rounds from 1 up, not \"" + std::string(word) +
+                                        "\"");
+    }
+    TogetherCommand command;
+    command.rounds = *rounds;
+    return Made(std::move(command));
+}
+
+}  // namespace hostapp

@@ -1,0 +1,93 @@
+#pragma once
+// The commands that report what the game and the host hold, and the one that ends the run. Needs
+// no operating system (see hostapp/CommandKit.h).
+
+#include <string>
+#include <string_view>
+
+#include "hostapp/CommandKit.h"
+#include "hostapp/Usage.h"
+#include "hostgame/Records.h"
+
+namespace hostapp {
+
+// The line of leaks and of the end of a run with anything outstanding.
+inline std::string LeaksLine(const hostgame::Counters& a_counters)
+{
+    return "leaks: game strings " + std::to_string(a_counters.gameStrings) + ", GFx values " +
+           std::to_string(a_counters.gfxValues) + ", managed strings " + std::to_string(a_counters.managedStrings);
+}
+
+// leaks: the counters, also inside repeat.
+struct LeaksCommand {
+    static constexpr CommandName kName{"leaks", "", "prints the counters of what the plug-in was handed and kept"};
+    static Parsed<LeaksCommand> Parse(std::string_view a_rest) { return ParseBare<LeaksCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        a_stage.Print(LeaksLine(a_stage.World().GetCounters()));
+        return {};
+    }
+};
+
+// memory: the process's memory; nothing inside repeat.
+struct MemoryCommand {
+    static constexpr CommandName kName{"memory", "", "prints the process's private and committed private bytes"};
+    static Parsed<MemoryCommand> Parse(std::string_view a_rest) { return ParseBare<MemoryCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        if (!a_stage.Quiet()) {
+            a_stage.Print(a_stage.MemoryLine());
+        }
+        return {};
+    }
+};
+
+// sinks: one line per registration, numbered in the order the game received them; nothing inside
+// repeat.
+struct SinksCommand {
+    static constexpr CommandName kName{"sinks", "", "prints every event sink registration so far, in order"};
+    static Parsed<SinksCommand> Parse(std::string_view a_rest) { return ParseBare<SinksCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        if (a_stage.Quiet()) {
+            return {};
+        }
+        std::size_t number = 0;
+        for (const hostgame::SinkRegistration& registration : a_stage.World().SinkRegistrations()) {
+            a_stage.Print("sink: " + std::to_string(++number) + " " + registration.eventName +
+                          " (commands taken over: " + std::to_string(registration.commandsTakenOver) + ")");
+        }
+        return {};
+    }
+};
+
+// help: the usage text of --help; nothing inside repeat.
+struct HelpCommand {
+    static constexpr CommandName kName{"help", "", "prints this text: the options, the commands and the event names"};
+    static Parsed<HelpCommand> Parse(std::string_view a_rest) { return ParseBare<HelpCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        if (!a_stage.Quiet()) {
+            a_stage.Print(HelpText(a_stage.World().EventNames()));
+        }
+        return {};
+    }
+};
+
+// quit: the reader takes no more lines.
+struct QuitCommand {
+    static constexpr CommandName kName{"quit", "", "ends the run here, as the end of the input does"};
+    static Parsed<QuitCommand> Parse(std::string_view a_rest) { return ParseBare<QuitCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        a_stage.Quit();
+        return {};
+    }
+};
+
+}  // namespace hostapp

@@ -1,0 +1,98 @@
+#pragma once
+// The scenario's interpreter: runs each command on its game thread, in the rooms it owns (the
+// output, the scenario's notes, the record printer, the game threads), against the game world and
+// the script extender. The commands themselves (hostapp/Commands.h) run against the members
+// below "what the commands run with".
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "GameThreads.h"
+#include "Output.h"
+#include "RecordPrinter.h"
+#include "ScenarioNotes.h"
+#include "hostapp/Commands.h"
+#include "hostgame/World.h"
+#include "hostreceiver/ReceiverScript.h"
+#include "hostsfse/ScriptExtender.h"
+
+namespace hostapp {
+
+// Made on the thread that reads the scenario, which is the game's main thread; the members may be
+// called from any game thread, as the commands run there.
+class Interpreter {
+public:
+    // Prints every record of a_world from now on (nothing is kept), checking Papyrus calls against
+    // a_receiver when there is one.
+    Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
+                std::optional<hostreceiver::ReceiverScript> a_receiver);
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+    // Stops printing the world's records, then ends the game threads once their queues have run.
+    ~Interpreter();
+
+    // The scenario's name as its errors show it ("s.txt", "stdin"): receiver errors and notes name
+    // "NAME:LINE", the line of the command that caused them.
+    void SetScenarioName(std::string a_name) { m_notes.SetScenarioName(std::move(a_name)); }
+
+    // Runs a_line's command on the calling thread (its own "on" hands it to another and waits);
+    // what failed, if anything.
+    Outcome Run(const ScenarioLine& a_line);
+
+    // Calls found not to fit the receiver script, counted also inside repeat.
+    [[nodiscard]] std::size_t ReceiverFailures() { return m_printer.ReceiverFailures(); }
+
+    // --- what the commands run with ---------------------------------------------------------------
+
+    [[nodiscard]] hostgame::World& World() noexcept { return m_world; }
+    [[nodiscard]] hostsfse::ScriptExtender& Loader() noexcept { return m_loader; }
+    [[nodiscard]] ScenarioNotes& Notes() noexcept { return m_notes; }
+
+    // Whether the calling thread is quiet (inside repeat), and its change (+1 as a repeat begins).
+    [[nodiscard]] bool Quiet() { return m_output.Quiet(); }
+    void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
+
+    // Each line of a_text on standard output.
+    void Print(std::string_view a_text);
+
+    // The script extender loads the plug-ins, once per run: a second load only complains (once
+    // inside repeat); a --plugin DLL that cannot be loaded stops the run with its own exit code.
+    Outcome Load();
+
+    // The reader takes no more lines once a quit ran, and a repeat stops.
+    void Quit() noexcept { m_quit.store(true); }
+    [[nodiscard]] bool QuitRequested() const noexcept { return m_quit.load(); }
+
+    // Runs a_command on the calling thread.
+    Outcome RunHere(const Command& a_command);
+
+    // Runs a_command on the game thread a_thread and waits for it, with the calling thread's line
+    // and quiet; on the calling thread when that is a_thread.
+    Outcome RunOn(const std::string& a_thread, const Command& a_command);
+
+    // Every thread named in the block runs its lines in order, a_block.rounds times; all start
+    // together, and the block ends when the last is done. The calling thread runs the main
+    // thread's lines itself.
+    Outcome RunTogether(const TogetherCommand& a_block);
+
+    // Replaces a_to by a copy of a_from in one step, paths relative to the game folder.
+    Outcome ReplaceFile(const std::string& a_from, const std::string& a_to);
+
+    // The process's memory: "memory: private bytes N, committed private bytes M".
+    [[nodiscard]] std::string MemoryLine();
+
+private:
+    hostgame::World& m_world;
+    hostsfse::ScriptExtender& m_loader;
+    Output m_output;
+    ScenarioNotes m_notes{m_output};
+    RecordPrinter m_printer;
+    std::atomic<bool> m_loaded{false};
+    std::atomic<bool> m_quit{false};
+    GameThreads m_threads;  // last: ended first, while the rooms its jobs use still exist
+};
+
+}  // namespace hostapp

@@ -1,0 +1,60 @@
+#include "RecordPrinter.h"
+
+#include <string>
+
+namespace hostapp {
+
+void RecordPrinter::Print(const hostgame::Record& a_record)
+{
+    using Kind = hostgame::Record::Kind;
+    switch (a_record.kind) {
+    case Kind::kComplaint:
+        m_output.Once("game: error: " + a_record.text);
+        return;
+    case Kind::kCaughtFault:
+        // The game goes on: a note, shown once while repeating, not an error.
+        m_output.Once("game: " + a_record.text);
+        return;
+    case Kind::kMissingVariable:
+        // The suggestion comes from what the scenario set, not from the world (whose lock is held).
+        m_output.Once("game: " + a_record.menu + " has no variable " + a_record.text + " (a plug-in read it)" +
+                      m_notes.NearestVariable(a_record.menu, a_record.text));
+        return;
+    case Kind::kConsoleLine:
+        if (!m_output.Quiet()) {
+            m_output.Print("> " + a_record.text);
+        }
+        return;
+    case Kind::kConsolePrint:
+        if (!m_output.Quiet()) {
+            m_output.Print("console: " + a_record.text);
+        }
+        return;
+    case Kind::kPapyrusCall:
+        break;
+    }
+    std::optional<std::string> receiverError;
+    if (m_receiver) {
+        receiverError = hostreceiver::CheckCall(*m_receiver, a_record.call.script, a_record.call.function,
+                                                a_record.call.arguments);
+        if (receiverError) {
+            const kestrova::MutexLock guard(m_lock);
+            ++m_receiverFailures;
+        }
+    }
+    if (m_output.Quiet()) {
+        return;
+    }
+    m_output.Print("papyrus: " + a_record.text);
+    if (receiverError) {
+        m_output.Print("papyrus: error: " + m_notes.Where() + ": " + *receiverError);
+    }
+}
+
+std::size_t RecordPrinter::ReceiverFailures()
+{
+    const kestrova::MutexLock guard(m_lock);
+    return m_receiverFailures;
+}
+
+}  // namespace hostapp

@@ -1,0 +1,41 @@
+#pragma once
+// The host's printer of what the game records: console lines, Papyrus calls (each checked against
+// the receiver script), console prints, the game's complaints and the faults it caught. Needs no
+// operating system.
+
+#include <cstddef>
+#include <optional>
+
+#include "Output.h"
+#include "ScenarioNotes.h"
+#include "diag/Mutex.h"
+#include "hostgame/Records.h"
+#include "hostreceiver/ReceiverScript.h"
+
+namespace hostapp {
+
+class RecordPrinter {
+public:
+    // a_receiver: the script every Papyrus call is checked against; none: no check.
+    RecordPrinter(Output& a_output, ScenarioNotes& a_notes, std::optional<hostreceiver::ReceiverScript> a_receiver)
+        : m_output(a_output), m_notes(a_notes), m_receiver(std::move(a_receiver))
+    {
+    }
+
+    // Prints a_record, quietly inside repeat (complaints and notes once each), and checks a
+    // Papyrus call against the receiver script, also inside repeat. Called under the world's lock,
+    // on the thread the record happened on.
+    void Print(const hostgame::Record& a_record) KESTROVA_EXCLUDES(m_lock);
+
+    // Calls found not to fit the receiver script so far.
+    [[nodiscard]] std::size_t ReceiverFailures() KESTROVA_EXCLUDES(m_lock);
+
+private:
+    Output& m_output;
+    ScenarioNotes& m_notes;
+    const std::optional<hostreceiver::ReceiverScript> m_receiver;  // read only: any thread
+    kestrova::Mutex m_lock;
+    std::size_t m_receiverFailures KESTROVA_GUARDED_BY(m_lock) = 0;
+};
+
+}  // namespace hostapp

@@ -1,0 +1,67 @@
+#pragma once
+// What the scenario said so far, for the notes on its slips and the lines its errors name: the
+// menus it named and the variables it set on each, and the line each thread runs. Needs no
+// operating system.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "Output.h"
+#include "diag/Mutex.h"
+
+namespace hostapp {
+
+// Any thread. Its lock is let go of before a note is written (Output::Once).
+class ScenarioNotes {
+public:
+    explicit ScenarioNotes(Output& a_output) : m_output(a_output) {}
+
+    // The scenario's name as its errors and notes show it ("s.txt", "stdin").
+    void SetScenarioName(std::string a_name) KESTROVA_EXCLUDES(m_lock);
+
+    // The calling thread runs a command of line a_line from now on.
+    void SetLine(std::size_t a_line) KESTROVA_EXCLUDES(m_lock);
+    // The line the calling thread runs; 0 before its first.
+    [[nodiscard]] std::size_t Line() KESTROVA_EXCLUDES(m_lock);
+
+    // "NAME:LINE" of the command running on the calling thread.
+    [[nodiscard]] std::string Where() KESTROVA_EXCLUDES(m_lock);
+
+    // A menu named by a_command: a new name close to a known one is most likely a typo, and gets
+    // a note ("show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?").
+    void NoteMenu(std::string_view a_command, const std::string& a_menu) KESTROVA_EXCLUDES(m_lock);
+
+    // The scenario set a_path on a_menu.
+    void NoteVariable(const std::string& a_menu, const std::string& a_path) KESTROVA_EXCLUDES(m_lock);
+
+    // The scenario removes a_path from a_menu: one it never set gets a note with the nearest it
+    // set.
+    void NoteUnset(const std::string& a_menu, const std::string& a_path) KESTROVA_EXCLUDES(m_lock);
+
+    // "; did you mean P?" with the path P the scenario set on a_menu nearest a_path; empty when
+    // none is near. For a plug-in's read of a variable the menu lacks.
+    [[nodiscard]] std::string NearestVariable(const std::string& a_menu, const std::string& a_path)
+        KESTROVA_EXCLUDES(m_lock);
+
+private:
+    using Names = std::set<std::string, std::less<>>;
+
+    // "; did you mean ...?" with the nearest of a_known, or empty.
+    static std::string Hint(std::string_view a_word, const Names& a_known);
+    [[nodiscard]] std::string WhereHere() KESTROVA_REQUIRES(m_lock);
+
+    Output& m_output;
+    kestrova::Mutex m_lock;
+    std::string m_scenarioName KESTROVA_GUARDED_BY(m_lock) = "stdin";
+    std::map<std::thread::id, std::size_t> m_lines KESTROVA_GUARDED_BY(m_lock);
+    // The menus the scenario named (and the game's own), and the variables it set on each.
+    Names m_menus KESTROVA_GUARDED_BY(m_lock){"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
+    std::map<std::string, Names, std::less<>> m_variables KESTROVA_GUARDED_BY(m_lock);
+};
+
+}  // namespace hostapp
