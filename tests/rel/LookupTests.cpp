@@ -184,7 +184,7 @@ TEST_F(AddressLookup, SecondModuleAttachesWithoutReadingTheRecords)
     bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).HeaderSize());
     writer::Save(bytes, FilePath(false));
 
-    HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
+    HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "kestrova_rel_second_module.dll").c_str());
     ASSERT_NE(second, nullptr);
     using IdToOffset = std::uint64_t (*)(std::uint64_t);
     using AddressOfId = std::uintptr_t (*)(std::uint64_t);
