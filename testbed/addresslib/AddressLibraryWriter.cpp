@@ -8,16 +8,16 @@
 namespace testbed::addresslib {
 namespace {
 
-constexpr std::size_t OperandWidth(std::uint8_t code) noexcept
+constexpr std::size_t OperandWidth(std::uint8_t a_code) noexcept
 {
-    constexpr std::size_t widths[8] = {8, 0, 1, 1, 2, 2, 2, 4};
-    return widths[code & 7];
+    constexpr std::size_t kWidths[8] = {8, 0, 1, 1, 2, 2, 2, 4};
+    return kWidths[a_code & 7];
 }
 
-void AppendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t width)
+void AppendLittleEndian(std::vector<std::uint8_t>& a_out, std::uint64_t a_value, std::size_t a_width)
 {
-    for (std::size_t i = 0; i < width; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (std::size_t i = 0; i < a_width; ++i) {
+        a_out.push_back(static_cast<std::uint8_t>(a_value >> (8 * i)));
     }
 }
 
@@ -26,23 +26,23 @@ struct OffsetBase {
     std::uint64_t target;
 };
 
-std::optional<OffsetBase> FindOffsetBase(bool scaled, const RecordContext& context) noexcept
+std::optional<OffsetBase> FindOffsetBase(bool a_scaled, const RecordContext& a_context) noexcept
 {
-    if (!scaled) {
-        return OffsetBase{context.previousOffset, context.entry.offset};
+    if (!a_scaled) {
+        return OffsetBase{a_context.previousOffset, a_context.entry.offset};
     }
-    if (context.pointerSize == 0 || context.entry.offset % context.pointerSize != 0) {
+    if (a_context.pointerSize == 0 || a_context.entry.offset % a_context.pointerSize != 0) {
         return std::nullopt;
     }
-    return OffsetBase{context.previousOffset / context.pointerSize, context.entry.offset / context.pointerSize};
+    return OffsetBase{a_context.previousOffset / a_context.pointerSize, a_context.entry.offset / a_context.pointerSize};
 }
 
-// The code of the shortest operand that yields `value` after `previous`.
-std::uint8_t ShortestCode(std::uint64_t previous, std::uint64_t value) noexcept
+// The code of the shortest operand that yields `a_value` after `a_previous`.
+std::uint8_t ShortestCode(std::uint64_t a_previous, std::uint64_t a_value) noexcept
 {
-    constexpr std::uint8_t by_width[] = {1, 2, 3, 4, 5, 6, 7, 0};
-    for (std::uint8_t code : by_width) {
-        if (OperandFor(code, previous, value)) {
+    constexpr std::uint8_t kByWidth[] = {1, 2, 3, 4, 5, 6, 7, 0};
+    for (std::uint8_t code : kByWidth) {
+        if (OperandFor(code, a_previous, a_value)) {
             return code;
         }
     }
@@ -51,33 +51,33 @@ std::uint8_t ShortestCode(std::uint64_t previous, std::uint64_t value) noexcept
 
 }  // namespace
 
-std::optional<std::uint64_t> OperandFor(std::uint8_t code, std::uint64_t previous, std::uint64_t value) noexcept
+std::optional<std::uint64_t> OperandFor(std::uint8_t a_code, std::uint64_t a_previous, std::uint64_t a_value) noexcept
 {
-    const std::uint64_t up = value - previous;
-    const std::uint64_t down = previous - value;
-    switch (code) {
-    case 0: return value;
+    const std::uint64_t up = a_value - a_previous;
+    const std::uint64_t down = a_previous - a_value;
+    switch (a_code) {
+    case 0: return a_value;
     case 1: return up == 1 ? std::optional<std::uint64_t>(0) : std::nullopt;
     case 2: return up <= 0xFF ? std::optional(up) : std::nullopt;
     case 3: return down <= 0xFF ? std::optional(down) : std::nullopt;
     case 4: return up <= 0xFFFF ? std::optional(up) : std::nullopt;
     case 5: return down <= 0xFFFF ? std::optional(down) : std::nullopt;
-    case 6: return value <= 0xFFFF ? std::optional(value) : std::nullopt;
-    case 7: return value <= 0xFFFFFFFF ? std::optional(value) : std::nullopt;
+    case 6: return a_value <= 0xFFFF ? std::optional(a_value) : std::nullopt;
+    case 7: return a_value <= 0xFFFFFFFF ? std::optional(a_value) : std::nullopt;
     default: return std::nullopt;
     }
 }
 
-bool CanEncode(const Encoding& encoding, const RecordContext& context) noexcept
+bool CanEncode(const Encoding& a_encoding, const RecordContext& a_context) noexcept
 {
-    if (encoding.idCode > 7 || encoding.offsetCode > 7) {
+    if (a_encoding.idCode > 7 || a_encoding.offsetCode > 7) {
         return false;
     }
-    if (!OperandFor(encoding.idCode, context.previousId, context.entry.id)) {
+    if (!OperandFor(a_encoding.idCode, a_context.previousId, a_context.entry.id)) {
         return false;
     }
-    const auto base = FindOffsetBase(encoding.scaled, context);
-    return base && OperandFor(encoding.offsetCode, base->previous, base->target).has_value();
+    const auto base = FindOffsetBase(a_encoding.scaled, a_context);
+    return base && OperandFor(a_encoding.offsetCode, base->previous, base->target).has_value();
 }
 
 EncodingPolicy CompactPolicy()
@@ -121,33 +121,33 @@ EncodingPolicy CyclingPolicy()
     };
 }
 
-AddressLibraryWriter::AddressLibraryWriter(LibraryHeader header) : m_header(std::move(header)) {}
+AddressLibraryWriter::AddressLibraryWriter(LibraryHeader a_header) : m_header(std::move(a_header)) {}
 
-void AddressLibraryWriter::Add(const Entry& entry, const Encoding& encoding)
+void AddressLibraryWriter::Add(const Entry& a_entry, const Encoding& a_encoding)
 {
-    const RecordContext context{m_records, m_previousId, m_previousOffset, m_header.pointerSize, entry};
-    if (!CanEncode(encoding, context)) {
+    const RecordContext context{m_records, m_previousId, m_previousOffset, m_header.pointerSize, a_entry};
+    if (!CanEncode(a_encoding, context)) {
         throw std::invalid_argument("encoding cannot represent record " + std::to_string(m_records) + " (id " +
-                                    std::to_string(entry.id) + ", offset " + std::to_string(entry.offset) + ")");
+                                    std::to_string(a_entry.id) + ", offset " + std::to_string(a_entry.offset) + ")");
     }
-    const auto base = FindOffsetBase(encoding.scaled, context);
-    m_body.push_back(encoding.TypeByte());
-    AppendLittleEndian(m_body, *OperandFor(encoding.idCode, m_previousId, entry.id), OperandWidth(encoding.idCode));
-    AppendLittleEndian(m_body, *OperandFor(encoding.offsetCode, base->previous, base->target),
-              OperandWidth(encoding.offsetCode));
-    m_previousId = entry.id;
-    m_previousOffset = entry.offset;
+    const auto base = FindOffsetBase(a_encoding.scaled, context);
+    m_body.push_back(a_encoding.TypeByte());
+    AppendLittleEndian(m_body, *OperandFor(a_encoding.idCode, m_previousId, a_entry.id), OperandWidth(a_encoding.idCode));
+    AppendLittleEndian(m_body, *OperandFor(a_encoding.offsetCode, base->previous, base->target),
+              OperandWidth(a_encoding.offsetCode));
+    m_previousId = a_entry.id;
+    m_previousOffset = a_entry.offset;
     ++m_records;
 }
 
-void AddressLibraryWriter::Add(const Entry& entry, const EncodingPolicy& policy)
+void AddressLibraryWriter::Add(const Entry& a_entry, const EncodingPolicy& a_policy)
 {
-    Add(entry, policy(RecordContext{m_records, m_previousId, m_previousOffset, m_header.pointerSize, entry}));
+    Add(a_entry, a_policy(RecordContext{m_records, m_previousId, m_previousOffset, m_header.pointerSize, a_entry}));
 }
 
-void AddressLibraryWriter::AddRaw(std::span<const std::uint8_t> bytes)
+void AddressLibraryWriter::AddRaw(std::span<const std::uint8_t> a_bytes)
 {
-    m_body.insert(m_body.end(), bytes.begin(), bytes.end());
+    m_body.insert(m_body.end(), a_bytes.begin(), a_bytes.end());
 }
 
 std::size_t AddressLibraryWriter::HeaderSize() const noexcept
@@ -171,33 +171,33 @@ std::vector<std::uint8_t> AddressLibraryWriter::Bytes() const
     return out;
 }
 
-std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& header, std::span<const Entry> entries,
-                                                const EncodingPolicy& policy)
+std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& a_header, std::span<const Entry> a_entries,
+                                                const EncodingPolicy& a_policy)
 {
-    AddressLibraryWriter writer(header);
-    for (const Entry& entry : entries) {
-        writer.Add(entry, policy);
+    AddressLibraryWriter writer(a_header);
+    for (const Entry& entry : a_entries) {
+        writer.Add(entry, a_policy);
     }
     return writer.Bytes();
 }
 
-std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& header, std::initializer_list<Entry> entries,
-                                                const EncodingPolicy& policy)
+std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& a_header, std::initializer_list<Entry> a_entries,
+                                                const EncodingPolicy& a_policy)
 {
-    return WriteAddressLibrary(header, std::span<const Entry>(entries.begin(), entries.size()), policy);
+    return WriteAddressLibrary(a_header, std::span<const Entry>(a_entries.begin(), a_entries.size()), a_policy);
 }
 
-void Save(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
+void Save(std::span<const std::uint8_t> a_bytes, const std::filesystem::path& a_path)
 {
     std::error_code ignored;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ignored);
+    if (a_path.has_parent_path()) {
+        std::filesystem::create_directories(a_path.parent_path(), ignored);
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream file(a_path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
     file.close();
     if (!file) {
-        throw std::runtime_error("cannot write address library file " + path.string());
+        throw std::runtime_error("cannot write address library file " + a_path.string());
     }
 }
 

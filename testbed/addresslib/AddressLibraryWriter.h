@@ -69,13 +69,13 @@ struct RecordContext {
 // Chooses an encoding for a record. The writer checks that it reproduces the entry.
 using EncodingPolicy = std::function<Encoding(const RecordContext&)>;
 
-// The operand that makes `code` yield `value` after `previous`, or nothing if the code cannot.
+// The operand that makes `a_code` yield `a_value` after `a_previous`, or nothing if the code cannot.
 // Operand widths: code 0 eight bytes, 1 none, 2/3 one, 4/5/6 two, 7 four.
-std::optional<std::uint64_t> OperandFor(std::uint8_t code, std::uint64_t previous, std::uint64_t value) noexcept;
+std::optional<std::uint64_t> OperandFor(std::uint8_t a_code, std::uint64_t a_previous, std::uint64_t a_value) noexcept;
 
-// Whether `encoding` reproduces the entry of `context` (for a scaled encoding: the offset is a
+// Whether `a_encoding` reproduces the entry of `a_context` (for a scaled encoding: the offset is a
 // multiple of a non-zero pointer size).
-bool CanEncode(const Encoding& encoding, const RecordContext& context) noexcept;
+bool CanEncode(const Encoding& a_encoding, const RecordContext& a_context) noexcept;
 
 // The fewest bytes for every record, scaled where that is shorter. Never fails.
 EncodingPolicy CompactPolicy();
@@ -89,17 +89,17 @@ EncodingPolicy CyclingPolicy();
 // Builds a file record by record. Not thread-safe; cheap to copy.
 class AddressLibraryWriter {
 public:
-    explicit AddressLibraryWriter(LibraryHeader header);
+    explicit AddressLibraryWriter(LibraryHeader a_header);
 
     // Appends a record with the given encoding. Throws std::invalid_argument if it cannot
     // reproduce the entry (wrong code for the value, scaled with an unaligned offset or pointer
     // size 0, code above 7).
-    void Add(const Entry& entry, const Encoding& encoding);
+    void Add(const Entry& a_entry, const Encoding& a_encoding);
     // Appends a record with the policy's encoding (same exception).
-    void Add(const Entry& entry, const EncodingPolicy& policy);
+    void Add(const Entry& a_entry, const EncodingPolicy& a_policy);
     // Appends bytes as they are (a malformed record, trailing data). Not counted as a record and
     // does not change the previous values.
-    void AddRaw(std::span<const std::uint8_t> bytes);
+    void AddRaw(std::span<const std::uint8_t> a_bytes);
 
     std::size_t RecordCount() const noexcept { return m_records; }
     // Offset in Bytes() where the records begin.
@@ -115,13 +115,13 @@ private:
     std::uint64_t m_previousOffset = 0;
 };
 
-// The whole file for `entries`, in the given order, with the policy's encodings.
-std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& header, std::span<const Entry> entries,
-                                                const EncodingPolicy& policy = CompactPolicy());
-std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& header, std::initializer_list<Entry> entries,
-                                                const EncodingPolicy& policy = CompactPolicy());
+// The whole file for `a_entries`, in the given order, with the policy's encodings.
+std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& a_header, std::span<const Entry> a_entries,
+                                                const EncodingPolicy& a_policy = CompactPolicy());
+std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& a_header, std::initializer_list<Entry> a_entries,
+                                                const EncodingPolicy& a_policy = CompactPolicy());
 
 // Writes bytes to a file, creating its folders. Throws std::runtime_error naming the path on failure.
-void Save(std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
+void Save(std::span<const std::uint8_t> a_bytes, const std::filesystem::path& a_path);
 
 }  // namespace testbed::addresslib

@@ -28,46 +28,46 @@ using Bytes = std::vector<std::uint8_t>;
 const Version kGame(1, 9, 67, 0);
 const source_info kSource{"C:\\game\\Data\\SFSE\\Plugins\\versionlib-1-9-67-0-1.bin", kGame, "Microsoft Store"};
 
-writer::LibraryHeader HeaderForGame(std::uint32_t pointerSize = 8)
+writer::LibraryHeader HeaderForGame(std::uint32_t a_pointerSize = 8)
 {
     writer::LibraryHeader header;
     header.version = {1, 9, 67, 0};
-    header.pointerSize = pointerSize;
+    header.pointerSize = a_pointerSize;
     return header;
 }
 
 // A file with the given record bytes and record count.
-Bytes FileWithRecords(std::uint32_t count, const Bytes& records, std::uint32_t pointerSize = 8)
+Bytes FileWithRecords(std::uint32_t a_count, const Bytes& a_records, std::uint32_t a_pointerSize = 8)
 {
-    writer::LibraryHeader header = HeaderForGame(pointerSize);
-    header.addressCount = count;
+    writer::LibraryHeader header = HeaderForGame(a_pointerSize);
+    header.addressCount = a_count;
     writer::AddressLibraryWriter file(header);
-    file.AddRaw(records);
+    file.AddRaw(a_records);
     return file.Bytes();
 }
 
-Bytes LittleEndian(std::uint64_t value, int width)
+Bytes LittleEndian(std::uint64_t a_value, int a_width)
 {
     Bytes out;
-    for (int i = 0; i < width; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < a_width; ++i) {
+        out.push_back(static_cast<std::uint8_t>(a_value >> (8 * i)));
     }
     return out;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts)
+Bytes Cat(std::initializer_list<Bytes> a_parts)
 {
     Bytes out;
-    for (const Bytes& part : parts) {
+    for (const Bytes& part : a_parts) {
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
 }
 
 // An absolute first record (type 0x00): sets the previous identifier and offset.
-Bytes Absolute(std::uint64_t id, std::uint64_t offset)
+Bytes Absolute(std::uint64_t a_id, std::uint64_t a_offset)
 {
-    return Cat({{0x00}, LittleEndian(id, 8), LittleEndian(offset, 8)});
+    return Cat({{0x00}, LittleEndian(a_id, 8), LittleEndian(a_offset, 8)});
 }
 
 MATCHER_P2(Entry, id, offset, "")
