@@ -32,7 +32,7 @@ public:
 namespace writer = testbed::addresslib;
 using Clock = std::chrono::steady_clock;
 
-double median_ms(int a_runs, const std::function<void()>& a_work)
+double MedianMs(int a_runs, const std::function<void()>& a_work)
 {
     std::vector<double> times;
     for (int i = 0; i < a_runs; ++i) {
@@ -46,7 +46,7 @@ double median_ms(int a_runs, const std::function<void()>& a_work)
 
 // Mostly identifier code 1 and small offset steps, some of them scaled, now and then a jump to an
 // absolute identifier or offset: the shape of a real game's table.
-std::vector<writer::Entry> realistic_entries(std::size_t a_count)
+std::vector<writer::Entry> RealisticEntries(std::size_t a_count)
 {
     std::vector<writer::Entry> entries;
     entries.reserve(a_count);
@@ -71,7 +71,7 @@ std::vector<writer::Entry> realistic_entries(std::size_t a_count)
     return entries;
 }
 
-std::vector<std::uint8_t> read_all(const std::wstring& a_path)
+std::vector<std::uint8_t> ReadAll(const std::wstring& a_path)
 {
     HANDLE file = ::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -85,12 +85,12 @@ std::vector<std::uint8_t> read_all(const std::wstring& a_path)
 }
 
 // Load with another holder of the mapping alive: the attaching path.
-double attach_ms(const std::wstring& a_path, const REL::Version& a_version)
+double AttachMs(const std::wstring& a_path, const REL::Version& a_version)
 {
     REL::IDDatabase::load_file(a_path, a_version);
     const std::string name = REL::IDDatabase::mapping_name(a_version, REL::IDDatabase::platform());
     HANDLE other = ::OpenFileMappingW(FILE_MAP_READ, FALSE, std::wstring(name.begin(), name.end()).c_str());
-    const double time = median_ms(21, [&] { REL::IDDatabase::load_file(a_path, a_version); });
+    const double time = MedianMs(21, [&] { REL::IDDatabase::load_file(a_path, a_version); });
     ::CloseHandle(other);
     return time;
 }
@@ -108,26 +108,26 @@ int main()
 
     writer::LibraryHeader header;
     header.version = {version.major(), version.minor(), version.patch(), version.build()};
-    const auto entries = realistic_entries(1000000);
-    const auto bytes = writer::write_address_library(header, entries, writer::compact_policy());
+    const auto entries = RealisticEntries(1000000);
+    const auto bytes = writer::WriteAddressLibrary(header, entries, writer::CompactPolicy());
     const auto large = (folder / "Data" / "SFSE" / "Plugins" / ("versionlib-" + versionText + "-1.bin")).wstring();
-    writer::save(bytes, large);
+    writer::Save(bytes, large);
 
     const REL::Version smallVersion(version.major(), version.minor(), version.patch(),
                                     static_cast<std::uint16_t>(version.build() + 1));
     writer::LibraryHeader smallHeader = header;
     smallHeader.version[3] += 1;
-    const auto smallEntries = realistic_entries(1000);
+    const auto smallEntries = RealisticEntries(1000);
     const auto small = (folder / "small.bin").wstring();
-    writer::save(writer::write_address_library(smallHeader, smallEntries), small);
+    writer::Save(writer::WriteAddressLibrary(smallHeader, smallEntries), small);
 
     constexpr int kRuns = 15;
     std::size_t sink = 0;
-    const double readMs = median_ms(kRuns, [&] { sink += read_all(large).size(); });
-    const double loadMs = median_ms(kRuns, [&] { REL::IDDatabase::load_file(large, version); });
+    const double readMs = MedianMs(kRuns, [&] { sink += ReadAll(large).size(); });
+    const double loadMs = MedianMs(kRuns, [&] { REL::IDDatabase::load_file(large, version); });
     // What any loader pays before decoding a byte: a fresh shared table of count x 16 bytes,
     // every page of it faulted in once.
-    const double tableMs = median_ms(kRuns, [&] {
+    const double tableMs = MedianMs(kRuns, [&] {
         const std::size_t size = entries.size() * sizeof(REL::database::entry_t);
         HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                               static_cast<DWORD>(size), nullptr);
@@ -147,14 +147,14 @@ int main()
         ids.push_back(entries[(static_cast<std::size_t>(i) * 7919) % entries.size()].id);
     }
     std::uint64_t total = first;
-    const double lookupBatchMs = median_ms(kRuns, [&] {
+    const double lookupBatchMs = MedianMs(kRuns, [&] {
         for (const std::uint64_t id : ids) {
             total += REL::IDDatabase::id2offset(id);
         }
     });
 
-    const double attachLargeMs = attach_ms(large, version);
-    const double attachSmallMs = attach_ms(small, smallVersion);
+    const double attachLargeMs = AttachMs(large, version);
+    const double attachSmallMs = AttachMs(small, smallVersion);
 
     std::printf("address library: %zu records, %zu bytes\n", entries.size(), bytes.size());
     std::printf("read file bytes  (median of %d): %8.3f ms\n", kRuns, readMs);

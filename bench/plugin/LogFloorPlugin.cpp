@@ -118,7 +118,7 @@ void RunGroup(std::size_t a_group)
     for (const Step& step : g_groups[a_group]) {
         switch (step.kind) {
         case Step::Kind::kLog:
-            diag::info("{}", step.text);
+            diag::Info("{}", step.text);
             break;
         case Step::Kind::kRead:
             ReadVariable(step.text);

@@ -29,7 +29,7 @@ int menuB = 2;
 std::atomic<long> sink{0};  // keeps the loads from being optimised away
 
 template <class Work>
-double median_ns_per_run(long a_runs, Work&& a_work)
+double MedianNsPerRun(long a_runs, Work&& a_work)
 {
     std::vector<double> times;
     for (int b = 0; b < kBatches; ++b) {
@@ -75,8 +75,8 @@ public:
     BusyReaders(int a_count, long a_holdNs)
     {
         for (int i = 0; i < a_count; ++i) {
-            threads_.emplace_back([this, a_holdNs] {
-                while (!stop_.load(std::memory_order_relaxed)) {
+            m_threads.emplace_back([this, a_holdNs] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
                     const ReadEpochs::Epoch epoch = epochs.Enter();
                     const auto until = Clock::now() + std::chrono::nanoseconds(a_holdNs);
                     while (a_holdNs > 0 && Clock::now() < until) {
@@ -92,15 +92,15 @@ public:
     BusyReaders& operator=(const BusyReaders&) = delete;
     ~BusyReaders()
     {
-        stop_.store(true);
-        for (std::thread& thread : threads_) {
+        m_stop.store(true);
+        for (std::thread& thread : m_threads) {
             thread.join();
         }
     }
 
 private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
 };
 
 void Writes(long a_runs)
@@ -117,30 +117,30 @@ int main()
     shared.store(&menuA);
     std::printf("star map read lock, median of %d batches (%u hardware threads)\n", kBatches,
                 std::thread::hardware_concurrency());
-    const double bare = median_ns_per_run(kReadsPerBatch, BareLoads);
-    const double locked = median_ns_per_run(kReadsPerBatch, LockedLoads);
+    const double bare = MedianNsPerRun(kReadsPerBatch, BareLoads);
+    const double locked = MedianNsPerRun(kReadsPerBatch, LockedLoads);
     std::printf("  one read, bare pointer load (before the lock)        %8.2f ns\n", bare);
     std::printf("  one read with Enter and Leave                        %8.2f ns  (lock: +%.2f ns)\n",
                 locked, locked - bare);
     {
         const BusyReaders readers(2, 0);
-        const double contended = median_ns_per_run(kReadsPerBatch / 4, LockedLoads);
+        const double contended = MedianNsPerRun(kReadsPerBatch / 4, LockedLoads);
         std::printf("  the same while 2 threads read without pause          %8.2f ns\n", contended);
     }
-    const double write = median_ns_per_run(kReadsPerBatch / 10, Writes);
+    const double write = MedianNsPerRun(kReadsPerBatch / 10, Writes);
     std::printf("  one replacement (the close), no reader               %8.2f ns\n", write);
     {
         // Requests on two script threads, each read taking a few microseconds, as a real read of
         // the menu's movie does: the close waits for the reads in flight, never for later ones.
         const BusyReaders readers(2, 5'000);
-        const double waited = median_ns_per_run(2'000, Writes);
+        const double waited = MedianNsPerRun(2'000, Writes);
         std::printf("  one replacement while 2 threads hold 5 us reads      %8.2f ns\n", waited);
     }
     // Longer reads: the writer's spins end after some tens of microseconds, and then it sleeps,
     // a millisecond at a time, until the reads end.
     for (const long holdUs : {50L, 500L}) {
         const BusyReaders readers(2, holdUs * 1'000);
-        const double waited = median_ns_per_run(20, Writes);
+        const double waited = MedianNsPerRun(20, Writes);
         std::printf("  one replacement while 2 threads hold %3ld us reads    %8.2f ns\n", holdUs, waited);
     }
     std::printf("  (checksum %ld)\n", sink.load() & 1);

@@ -57,7 +57,7 @@ public:
         }
 
         // Flushed at once (the flush level is info), so the line is on disk while the box is up.
-        write_verbatim(spdlog::level::critical, a_message, a_where);
+        WriteVerbatim(spdlog::level::critical, a_message, a_where);
 
         // Blocks this thread until the player closes the box; other threads run on until the end.
         ::MessageBoxW(nullptr, boxText, caption ? caption->c_str() : nullptr, detail::FatalBoxStyle());

@@ -17,7 +17,7 @@ class StandardErrorReporter final : public FatalReporter {
 public:
     void Report(std::string_view a_message, diag::source_location a_where) noexcept override
     {
-        write_verbatim(spdlog::level::critical, a_message, a_where);
+        WriteVerbatim(spdlog::level::critical, a_message, a_where);
         std::string text;
         try {
             text = detail::FatalText(a_where.file_name(), a_where.line(), a_message);

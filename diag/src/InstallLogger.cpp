@@ -32,7 +32,7 @@ void InstallLogger(LogFile a_file, DebuggerOutput& a_debugger) noexcept
         return;
     }
     if (!a_file.failure.empty()) {
-        diag::error("SetUpLog: {}; the log goes to the debugger output only", a_file.failure);
+        diag::Error("SetUpLog: {}; the log goes to the debugger output only", a_file.failure);
     }
 }
 

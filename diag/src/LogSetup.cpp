@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> LogDirectory(KnownFolderQuery& a_query)
     wchar_t* documents = nullptr;
     const long result = a_query.Documents(&documents);
     if (FAILED(result) || documents == nullptr) {
-        diag::error("failed to get known folder path");
+        diag::Error("failed to get known folder path");
         a_query.Release(documents);
         return std::nullopt;
     }

@@ -7,14 +7,14 @@ namespace diag {
 namespace detail {
 namespace {
 
-constexpr bool IsSeparator(char c) noexcept
+constexpr bool IsSeparator(char a_char) noexcept
 {
-    return c == '/' || c == '\\';
+    return a_char == '/' || a_char == '\\';
 }
 
-constexpr bool IsDriveLetter(char c) noexcept
+constexpr bool IsDriveLetter(char a_char) noexcept
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return (a_char >= 'A' && a_char <= 'Z') || (a_char >= 'a' && a_char <= 'z');
 }
 
 }  // namespace

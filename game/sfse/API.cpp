@@ -45,7 +45,7 @@ const Interface* QueryInterface(const LoadInterface& a_loadInterface, InterfaceI
     const auto* found = static_cast<const Interface*>(
         a_loadInterface.QueryInterface(static_cast<std::uint32_t>(a_id)));
     if (found != nullptr && found->interfaceVersion > Interface::kVersion) {
-        diag::warn("interface definition is out of date");
+        diag::Warn("interface definition is out of date");
     }
     return found;
 }

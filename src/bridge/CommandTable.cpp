@@ -45,13 +45,13 @@ std::string GetAddressAsHex(GameModule& a_module, std::uint64_t a_address)
 RE::Script::SCRIPT_FUNCTION* CommandTable::FirstCommand()
 {
     RE::Script::SCRIPT_FUNCTION* const firstCommand =
-        firstCommand_.Get([this] { return services_.ConsoleCommandTableAddress(); });
+        m_firstCommand.Get([this] { return m_services.ConsoleCommandTableAddress(); });
     if (firstCommand == nullptr) {
-        diag::error("GetFirstConsoleCommand: error: found command is nullptr.");
+        diag::Error("GetFirstConsoleCommand: error: found command is nullptr.");
         return nullptr;
     }
-    diag::info("GetFirstConsoleCommand: info: found first console command at address = {}",
-               GetAddressAsHex(module_, reinterpret_cast<std::uintptr_t>(firstCommand)));
+    diag::Info("GetFirstConsoleCommand: info: found first console command at address = {}",
+               GetAddressAsHex(m_module, reinterpret_cast<std::uintptr_t>(firstCommand)));
     return firstCommand;
 }
 
@@ -59,7 +59,7 @@ bool CommandTable::TakeOverRequestCommand(RE::Script::ExecuteHandler a_handler)
 {
     RE::Script::SCRIPT_FUNCTION* command = FirstCommand();
     if (command == nullptr) {
-        diag::error("Install_Command_KestrovaPapyrusCallback: error: firstCommand is nullptr.");
+        diag::Error("Install_Command_KestrovaPapyrusCallback: error: firstCommand is nullptr.");
         return false;
     }
 
@@ -76,11 +76,11 @@ bool CommandTable::TakeOverRequestCommand(RE::Script::ExecuteHandler a_handler)
         command->paramCount = 1;
         command->executeFunction = a_handler;
         command->params = KestrovaRequestCallbackParams;
-        diag::info("Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered.");
+        diag::Info("Install_Command_KestrovaPapyrusCallback: info: KestrovaRequestCallback command registered.");
         return true;
     }
 
-    diag::error("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered.");
+    diag::Error("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered.");
     Print("ERROR: Install_Command_KestrovaPapyrusCallback command 'KestrovaRequestCallback' couldn't be registered. This command will not work.");
     return false;
 }
@@ -89,8 +89,8 @@ void CommandTable::Print(const char* a_text)
 {
     // The output global's address is kept once resolved; the object is read at each print.
     void** const consoleOutputAddress =
-        consoleOutputAddress_.Get([this] { return services_.ConsoleOutputObjectAddress(); });
-    PrintWithoutArguments(services_.ConsolePrintFunction(), *consoleOutputAddress, a_text);
+        m_consoleOutputAddress.Get([this] { return m_services.ConsoleOutputObjectAddress(); });
+    PrintWithoutArguments(m_services.ConsolePrintFunction(), *consoleOutputAddress, a_text);
 }
 
 }  // namespace detail

@@ -33,7 +33,7 @@ std::string GetAddressAsHex(GameModule& a_module, std::uint64_t a_address);
 class CommandTable {
 public:
     CommandTable(game::ConsoleServices& a_services, GameModule& a_module) noexcept
-        : services_(a_services), module_(a_module)
+        : m_services(a_services), m_module(a_module)
     {
     }
     CommandTable(const CommandTable&) = delete;
@@ -56,10 +56,10 @@ private:
     // PrintToConsole of a_text with an empty argument list.
     void Print(const char* a_text);
 
-    game::ConsoleServices& services_;
-    GameModule& module_;
-    ResolvedOnce<RE::Script::SCRIPT_FUNCTION*> firstCommand_;
-    ResolvedOnce<void**> consoleOutputAddress_;
+    game::ConsoleServices& m_services;
+    GameModule& m_module;
+    ResolvedOnce<RE::Script::SCRIPT_FUNCTION*> m_firstCommand;
+    ResolvedOnce<void**> m_consoleOutputAddress;
 };
 
 // The command table on the game's console services and the system's game module: one object,

@@ -20,8 +20,8 @@ void ConsoleLine::Execute(const char* a_command)
     if (a_command == nullptr) {
         return;
     }
-    void** const consoleObjectAddress = consoleObjectAddress_.Get([this] { return services_.ConsoleObjectAddress(); });
-    const auto execute = services_.ConsoleExecuteFunction();
+    void** const consoleObjectAddress = m_consoleObjectAddress.Get([this] { return m_services.ConsoleObjectAddress(); });
+    const auto execute = m_services.ConsoleExecuteFunction();
     execute(*consoleObjectAddress, a_command);
 }
 
@@ -34,7 +34,7 @@ bool PapyrusCallbackEx(ConsoleLine& a_console, std::string a_function, std::stri
     }
 
     const std::string command = ComposeCgfLine(script, a_function, a_arguments);
-    diag::info("PapyrusCallbackEx   -->    Executing console command = {}", command);
+    diag::Info("PapyrusCallbackEx   -->    Executing console command = {}", command);
     a_console.Execute(command.c_str());
     return true;
 }

@@ -28,7 +28,7 @@ namespace detail {
 // text is handed to the game.
 class ConsoleLine {
 public:
-    explicit ConsoleLine(game::ConsoleServices& a_services) noexcept : services_(a_services) {}
+    explicit ConsoleLine(game::ConsoleServices& a_services) noexcept : m_services(a_services) {}
     ConsoleLine(const ConsoleLine&) = delete;
     ConsoleLine& operator=(const ConsoleLine&) = delete;
 
@@ -39,8 +39,8 @@ public:
     void Execute(const char* a_command);
 
 private:
-    game::ConsoleServices& services_;
-    ResolvedOnce<void**> consoleObjectAddress_;
+    game::ConsoleServices& m_services;
+    ResolvedOnce<void**> m_consoleObjectAddress;
 };
 
 // PapyrusCallbackEx, running its line on a_console.

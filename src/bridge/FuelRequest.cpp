@@ -31,7 +31,7 @@ bool Execute_KestrovaRequestCallback(const RE::Script::SCRIPT_PARAMETER*,
     return diag::GuardCallback("Execute_KestrovaRequestCallback", false, [a_parsed] {
         detail::RequestParameter parameter = detail::ReadRequestParameter(a_parsed);
         if (parameter.WasCut()) {
-            diag::warn("Execute_KestrovaRequestCallback: warning: parameter of {} bytes cut to its first {} bytes.",
+            diag::Warn("Execute_KestrovaRequestCallback: warning: parameter of {} bytes cut to its first {} bytes.",
                        parameter.declaredLength, detail::kRequestParameterCapacity);
         }
         return KestrovaRequestedCallback(std::move(parameter.text));
@@ -41,18 +41,18 @@ bool Execute_KestrovaRequestCallback(const RE::Script::SCRIPT_PARAMETER*,
 bool KestrovaRequestedCallback(std::string a_parameter)
 {
     if (a_parameter.size() < 2) {
-        diag::error("KestrovaPapyrusCallback   ->   CommandParameter is too short.");
+        diag::Error("KestrovaPapyrusCallback   ->   CommandParameter is too short.");
         return false;
     }
-    diag::info("KestrovaPapyrusCallback   ->   {}", a_parameter);
+    diag::Info("KestrovaPapyrusCallback   ->   {}", a_parameter);
 
     const std::string lowered = detail::ToLowerAscii(a_parameter);
     const char* variablePath = nullptr;
     if (detail::EqualsAsCString(lowered, "fuelconsumption")) {
-        diag::info("KestrovaPapyrusCallback   ->   detected parameter = 'fuelconsumption'");
+        diag::Info("KestrovaPapyrusCallback   ->   detected parameter = 'fuelconsumption'");
         variablePath = kFuelAmountPath;
     } else if (detail::EqualsAsCString(lowered, "maxfuelrange")) {
-        diag::info("KestrovaPapyrusCallback   ->   detected parameter = 'maxfuelrange'");
+        diag::Info("KestrovaPapyrusCallback   ->   detected parameter = 'maxfuelrange'");
         variablePath = kFuelDataPath;
     }
 
@@ -65,7 +65,7 @@ bool KestrovaRequestedCallback(std::string a_parameter)
     // The reply names only the value: the script knows which reading it asked for.
     const std::string reply = ComposeCgfLine(PluginSettings.sScriptName.Get(), kReplyFunction,
                                              value.empty() ? std::string_view("-1") : value);
-    diag::info("KestrovaRequestedCallback   -->    Executing console command = {}", reply);
+    diag::Info("KestrovaRequestedCallback   -->    Executing console command = {}", reply);
     // Runs while the game is still executing the request command, as the game allows.
     ExecuteConsoleCommand(reply.c_str());
     return true;

@@ -22,7 +22,7 @@ constexpr const char* kListenerSender = "SFSE";
 void MakeSureSettingsFileExists()
 {
     if (!IniFileExists(kPluginName, "")) {
-        diag::warn("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found. Creating one...");
+        diag::Warn("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found. Creating one...");
         // In file order: the script name, then every switch. A failed write shows in the second
         // existence test below.
         static_cast<void>(WriteIniString(kPluginName, kPapyrusSection, kScriptNameKey, kDefaultScriptName, ""));
@@ -32,7 +32,7 @@ void MakeSureSettingsFileExists()
         }
     }
     if (!IniFileExists(kPluginName, "")) {
-        diag::warn("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found and couldn't create one. Continuing with the default settings...");
+        diag::Warn("Kestrova   -->   HandleOnPostDataLoad: Kestrova.ini couldn't be found and couldn't create one. Continuing with the default settings...");
     }
 }
 
@@ -55,7 +55,7 @@ void RegisterEventSinks()
         // From now on a held star map menu is let go of when it closes.
         SetMenuOpenCloseSinkRegistered(true);
     } else {
-        diag::error("HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass not registered.");
+        diag::Error("HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass not registered.");
     }
 }
 
@@ -68,16 +68,16 @@ bool LoadPlugin(const SFSE::LoadInterface* a_sfse) noexcept
 
         if (const SFSE::MessagingInterface* messaging = SFSE::GetMessagingInterface()) {
             if (!messaging->RegisterListener(SFSE::GetPluginHandle(), kListenerSender, HandleOnPostDataLoad)) {
-                diag::error("Failed to register messaging listener for {}", kListenerSender);
+                diag::Error("Failed to register messaging listener for {}", kListenerSender);
             }
         } else {
-            diag::error("SFSEPlugin_Load: error: messaging interface is nullptr, HandleOnPostDataLoad not registered.");
+            diag::Error("SFSEPlugin_Load: error: messaging interface is nullptr, HandleOnPostDataLoad not registered.");
         }
 
         if (const SFSE::MenuInterface* menu = SFSE::GetMenuInterface()) {
             menu->Register(HandleOnMenuInterfaceEvent);
         } else {
-            diag::error("SFSEPlugin_Load: error: menu interface is nullptr, HandleOnMenuInterfaceEvent not registered.");
+            diag::Error("SFSEPlugin_Load: error: menu interface is nullptr, HandleOnMenuInterfaceEvent not registered.");
         }
     });
     return true;
@@ -89,7 +89,7 @@ void HandleOnPostDataLoad(SFSE::MessagingInterface::Message* a_message) noexcept
         return;
     }
     diag::GuardCallback("HandleOnPostDataLoad", [] {
-        diag::info("HandleOnPostDataLoad_kPostDataLoad");
+        diag::Info("HandleOnPostDataLoad_kPostDataLoad");
         // Before any sink or the command can run a line: from now on they run on the game's console.
         static_cast<void>(detail::UseConsoleLine(&detail::GameConsoleLine()));
         MakeSureSettingsFileExists();

@@ -18,23 +18,23 @@ class MenuNameString {
 public:
     explicit MenuNameString(const char* a_menuName)
     {
-        game::MakeGameString(handle_, a_menuName);
-        made_ = true;
+        game::MakeGameString(m_handle, a_menuName);
+        m_made = true;
     }
     MenuNameString(const MenuNameString&) = delete;
     MenuNameString& operator=(const MenuNameString&) = delete;
     ~MenuNameString() noexcept
     {
-        if (made_) {
-            game::ReleaseGameString(handle_);
+        if (m_made) {
+            game::ReleaseGameString(m_handle);
         }
     }
 
-    [[nodiscard]] const RE::GameString& Handle() const noexcept { return handle_; }
+    [[nodiscard]] const RE::GameString& Handle() const noexcept { return m_handle; }
 
 private:
-    RE::GameString handle_{};  // zero until the game fills it
-    bool made_{false};
+    RE::GameString m_handle{};  // zero until the game fills it
+    bool m_made{false};
 };
 
 std::uint8_t IsMenuOpen(RE::UI* a_ui, const char* a_menuName)
@@ -60,14 +60,14 @@ RE::BSEventNotifyControl KestrovaSaveLoadEventClass::ProcessEvent(
         RE::UI* ui = game::GameUI();
         if (ui == nullptr) {
             // The game's menu query would dereference it; without the UI nothing can be asked.
-            diag::error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.");
+            diag::Error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.");
             return;
         }
         const std::uint8_t mainMenuOpen = IsMenuOpen(ui, "MainMenu");
 
         ui = game::GameUI();
         if (ui == nullptr) {
-            diag::error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.");
+            diag::Error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.");
             return;
         }
         const std::uint8_t pauseMenuOpen = IsMenuOpen(ui, "PauseMenu");
@@ -80,10 +80,10 @@ RE::BSEventNotifyControl KestrovaSaveLoadEventClass::ProcessEvent(
 
         if (mainMenuOpen != 0 || pauseMenuOpen != 0) {
             message += " Couldn't reload settings.";
-            diag::info("SaveLoadEvent   -->   Event received. {}", message);
+            diag::Info("SaveLoadEvent   -->   Event received. {}", message);
         } else {
             message += " Reloading settings...";
-            diag::info("SaveLoadEvent   -->   Event received. {}", message);
+            diag::Info("SaveLoadEvent   -->   Event received. {}", message);
             ReloadSettings();
         }
     });

@@ -15,15 +15,15 @@ PluginSettingsRecord PluginSettings;
 
 std::string GuardedText::Get() const
 {
-    const MutexLock lock(mutex_);
-    return value_;
+    const MutexLock lock(m_mutex);
+    return m_value;
 }
 
 void GuardedText::Set(std::string a_value)
 {
     {
-        const MutexLock lock(mutex_);
-        value_.swap(a_value);
+        const MutexLock lock(m_mutex);
+        m_value.swap(a_value);
     }
     // The old text, now in a_value, is freed after the lock is released: readers never wait on it.
 }
@@ -73,9 +73,9 @@ void detail::ReloadSettings(ProfileSystem& a_system)
         (PluginSettings.*kSwitchSettings[i].field).store(loaded.switches[i]);
     }
 
-    diag::info("Kestrova   -->   ReloadSettings: loaded sScriptName -> {}", loaded.scriptName);
+    diag::Info("Kestrova   -->   ReloadSettings: loaded sScriptName -> {}", loaded.scriptName);
     for (std::size_t i = 0; i < kSwitchCount; ++i) {
-        diag::info("Kestrova   -->   ReloadSettings: loaded {} -> {}", kSwitchSettings[i].key,
+        diag::Info("Kestrova   -->   ReloadSettings: loaded {} -> {}", kSwitchSettings[i].key,
                    loaded.switches[i]);
     }
 }

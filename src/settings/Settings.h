@@ -20,14 +20,14 @@ inline constexpr std::string_view kEventsSection = "Events";
 // short lock; the lock is never held while a file is read.
 class GuardedText {
 public:
-    explicit GuardedText(std::string_view a_value) : value_(a_value) {}
+    explicit GuardedText(std::string_view a_value) : m_value(a_value) {}
 
-    [[nodiscard]] std::string Get() const KESTROVA_EXCLUDES(mutex_);
-    void Set(std::string a_value) KESTROVA_EXCLUDES(mutex_);
+    [[nodiscard]] std::string Get() const KESTROVA_EXCLUDES(m_mutex);
+    void Set(std::string a_value) KESTROVA_EXCLUDES(m_mutex);
 
 private:
-    mutable Mutex mutex_;
-    std::string value_ KESTROVA_GUARDED_BY(mutex_);
+    mutable Mutex m_mutex;
+    std::string m_value KESTROVA_GUARDED_BY(m_mutex);
 };
 
 // The switches of [Events], in file order: each key (also its field's name in the record) and its

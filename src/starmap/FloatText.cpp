@@ -123,14 +123,14 @@ std::string ExtractFloatFromString(std::string a_srcString) noexcept
         const float value = std::strtof(begin, &end);
         // Nothing converted, or a range error (beyond the float range either way).
         if (end == begin || errno == ERANGE) {
-            diag::error("ExtractFloatFromString   -->   std::stof exception thrown for srcString = {}",
+            diag::Error("ExtractFloatFromString   -->   std::stof exception thrown for srcString = {}",
                         a_srcString);
             return "stof_exception";
         }
         return detail::FormatFixed(static_cast<double>(value));
     } catch (...) {
         // Only an allocation can fail here; the marker fits without one.
-        diag::error("ExtractFloatFromString   -->   std::stof exception thrown for srcString = {}",
+        diag::Error("ExtractFloatFromString   -->   std::stof exception thrown for srcString = {}",
                     a_srcString);
         return "stof_exception";
     }

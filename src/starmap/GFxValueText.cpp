@@ -52,23 +52,23 @@ std::string GFxValueToText(const Value& a_value)
         if (a_value.IsManaged()) {
             const Value::StringNode* node = a_value.payload.node;
             if (node == nullptr) {
-                diag::error("GetAS3VariableAsString   -->   ch is nullptr.");
+                diag::Error("GetAS3VariableAsString   -->   ch is nullptr.");
                 return {};
             }
             if (node->data == nullptr) {
-                diag::error("GetAS3VariableAsString   -->   ch2 is nullptr.");
+                diag::Error("GetAS3VariableAsString   -->   ch2 is nullptr.");
                 return {};
             }
             return node->data;
         }
         if (a_value.payload.string == nullptr) {
-            diag::error("GetAS3VariableAsString   -->   ch is nullptr.");
+            diag::Error("GetAS3VariableAsString   -->   ch is nullptr.");
             return {};
         }
         return a_value.payload.string;
     case Code(Kind::kStringW):
         if (a_value.payload.wideString == nullptr) {
-            diag::error("GetAS3VariableAsString   -->   ch is nullptr.");
+            diag::Error("GetAS3VariableAsString   -->   ch is nullptr.");
             return {};
         }
         return NarrowWide(a_value.payload.wideString);

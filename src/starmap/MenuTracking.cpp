@@ -29,7 +29,7 @@ bool IsStarMapMenuName(const char* a_name) noexcept
 
 namespace detail {
 
-StarMapMenuRead::StarMapMenuRead() noexcept : hold_(&StarMapMenuRead::Leave, this) {}
+StarMapMenuRead::StarMapMenuRead() noexcept : m_hold(&StarMapMenuRead::Leave, this) {}
 
 RE::IMenu* StarMapMenuRead::Begin() noexcept
 {
@@ -38,14 +38,14 @@ RE::IMenu* StarMapMenuRead::Begin() noexcept
     // frees the menu; taken before the count, the menu could be replaced and freed between the
     // load and the count. Held before the load, so that whatever ends the read from here on lets
     // go of this count.
-    epoch_ = starMapMenuReads.Enter();
-    hold_.Hold();
+    m_epoch = starMapMenuReads.Enter();
+    m_hold.Hold();
     return GalaxyStarMapMenuPtr.load();
 }
 
 void StarMapMenuRead::Leave(void* a_read) noexcept
 {
-    starMapMenuReads.Leave(static_cast<StarMapMenuRead*>(a_read)->epoch_);
+    starMapMenuReads.Leave(static_cast<StarMapMenuRead*>(a_read)->m_epoch);
 }
 
 }  // namespace detail
@@ -76,10 +76,10 @@ void HandleOnMenuInterfaceEvent(RE::IMenu* a_menu) noexcept
         if (!menuOpenCloseSinkRegistered.load()) {
             // Held, it would outlive its object: the game frees the menu after it closes, and no
             // closing event would reach the plug-in to let go of it first.
-            diag::error("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, GalaxyStarMapMenu not held.");
+            diag::Error("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, GalaxyStarMapMenu not held.");
             return;
         }
-        diag::info("HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled.");
+        diag::Info("HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled.");
         ReplaceStarMapMenu(a_menu);
     });
 }
@@ -97,7 +97,7 @@ RE::BSEventNotifyControl KestrovaMenuOpenCloseEventClass::ProcessEvent(
         // Cleared whatever it held: the closing menu is not compared with the one held. The game
         // frees the menu once this delivery returns, so the reads still in flight finish first.
         if (!a_event.opening && IsStarMapMenuName(a_event.menuName.c_str())) {
-            diag::info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.");
+            diag::Info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.");
             ReplaceStarMapMenu(nullptr);
         }
     });

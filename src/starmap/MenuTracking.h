@@ -39,16 +39,16 @@ public:
     [[nodiscard]] RE::IMenu* Begin() noexcept;
 
     // Lets go of the menu taken, if still held; later calls do nothing.
-    void Release() noexcept { hold_.Release(); }
+    void Release() noexcept { m_hold.Release(); }
 
     // The hold the releasing frame lets go of when the game's unwind passes it.
-    [[nodiscard]] UnwindRelease& HoldForUnwind() noexcept { return hold_; }
+    [[nodiscard]] UnwindRelease& HoldForUnwind() noexcept { return m_hold; }
 
 private:
     static void Leave(void* a_read) noexcept;
 
-    std::uint32_t epoch_ = 0;
-    UnwindRelease hold_;
+    std::uint32_t m_epoch = 0;
+    UnwindRelease m_hold;
 };
 
 }  // namespace detail

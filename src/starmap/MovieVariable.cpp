@@ -15,7 +15,7 @@ RE::Scaleform::GFx::ASMovieRootBase* GetMenuRoot(RE::IMenu* a_menu)
         root = a_menu->uiMovie->asMovieRoot;
     }
     if (root == nullptr) {
-        diag::error("GetMenuRoot: error: theMenu.root couldn't be found.");
+        diag::Error("GetMenuRoot: error: theMenu.root couldn't be found.");
     }
     return root;
 }
@@ -32,12 +32,12 @@ std::string GetAS3VariableAsString(std::string a_menuName, std::string a_variabl
         // it is let go also when the game catches, above the plug-in, a fault raised in them.
         return ReadStarMapMenu([&a_variablePath](RE::IMenu* a_menu) -> std::string {
             if (a_menu == nullptr) {
-                diag::error("GetAS3VariableAsString   -->   theMenu is nullptr.");
+                diag::Error("GetAS3VariableAsString   -->   theMenu is nullptr.");
                 return {};
             }
             RE::Scaleform::GFx::ASMovieRootBase* const root = GetMenuRoot(a_menu);
             if (root == nullptr) {
-                diag::error("GetAS3VariableAsString   -->   menuRoot is nullptr.");
+                diag::Error("GetAS3VariableAsString   -->   menuRoot is nullptr.");
                 return {};
             }
 
@@ -47,19 +47,19 @@ std::string GetAS3VariableAsString(std::string a_menuName, std::string a_variabl
             // ends: the release calls back into the menu's movie.
             RE::Scaleform::GFx::Value value;
             if (!root->GetVariable(&value, a_variablePath.c_str())) {
-                diag::error("GetAS3VariableAsString   -->   GFxValue is nullptr.");
+                diag::Error("GetAS3VariableAsString   -->   GFxValue is nullptr.");
                 return {};
             }
             std::string text = GFxValueToText(value);
             if (text.empty()) {
-                diag::error("GetAS3VariableAsString   -->   returning empty string.");
+                diag::Error("GetAS3VariableAsString   -->   returning empty string.");
             }
             return text;
         });
     } catch (const std::exception& e) {
-        diag::error("GetAS3VariableAsString   -->   reading {} failed: {}", a_variablePath, e.what());
+        diag::Error("GetAS3VariableAsString   -->   reading {} failed: {}", a_variablePath, e.what());
     } catch (...) {
-        diag::error("GetAS3VariableAsString   -->   reading {} failed.", a_variablePath);
+        diag::Error("GetAS3VariableAsString   -->   reading {} failed.", a_variablePath);
     }
     return {};
 }

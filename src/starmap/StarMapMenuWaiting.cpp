@@ -12,10 +12,10 @@ void StarMapMenuWaiting::Waiting(Awaited a_what, std::uint32_t a_pending, Clock:
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(a_waited).count();
     if (a_what == Awaited::kWriter) {
-        diag::warn("ReplaceStarMapMenu: warning: waited {} s for another replacement of GalaxyStarMapMenu still in progress.",
+        diag::Warn("ReplaceStarMapMenu: warning: waited {} s for another replacement of GalaxyStarMapMenu still in progress.",
                    seconds);
     } else {
-        diag::warn("ReplaceStarMapMenu: warning: waited {} s for {} {} of GalaxyStarMapMenu still in flight.", seconds,
+        diag::Warn("ReplaceStarMapMenu: warning: waited {} s for {} {} of GalaxyStarMapMenu still in flight.", seconds,
                    a_pending, a_pending == 1 ? "read" : "reads");
     }
 }
@@ -24,9 +24,9 @@ void StarMapMenuWaiting::Through(Awaited a_what, Clock::duration a_waited) noexc
 {
     const double seconds = std::chrono::duration<double>(a_waited).count();
     if (a_what == Awaited::kWriter) {
-        diag::info("ReplaceStarMapMenu: the other replacement of GalaxyStarMapMenu ended after {:.1f} s.", seconds);
+        diag::Info("ReplaceStarMapMenu: the other replacement of GalaxyStarMapMenu ended after {:.1f} s.", seconds);
     } else {
-        diag::info("ReplaceStarMapMenu: the reads of GalaxyStarMapMenu ended after {:.1f} s.", seconds);
+        diag::Info("ReplaceStarMapMenu: the reads of GalaxyStarMapMenu ended after {:.1f} s.", seconds);
     }
 }
 

@@ -3,8 +3,8 @@
 //
 //   testbed::addresslib::LibraryHeader header;
 //   header.version = {1, 9, 71, 0};
-//   auto bytes = testbed::addresslib::write_address_library(header, {{34452, 0x1000}, {34453, 0x1010}});
-//   testbed::addresslib::save(bytes, dir / "versionlib-1-9-71-0.bin");
+//   auto bytes = testbed::addresslib::WriteAddressLibrary(header, {{34452, 0x1000}, {34453, 0x1010}});
+//   testbed::addresslib::Save(bytes, dir / "versionlib-1-9-71-0.bin");
 //
 // File layout (all numbers little-endian, no padding):
 //   i32 format, i32 major, i32 minor, i32 patch, i32 build, u32 name length N, N name bytes,
@@ -35,77 +35,77 @@ struct Entry {
     std::uint64_t offset = 0;
 };
 
-// The header fields. address_count, when set, is written instead of the number of records (to
+// The header fields. addressCount, when set, is written instead of the number of records (to
 // make files that promise more or fewer records than they hold).
 struct LibraryHeader {
     std::int32_t format = 2;
     std::array<std::int32_t, 4> version{1, 9, 71, 0};
     std::string name = "Starfield";
-    std::uint32_t pointer_size = 8;
-    std::optional<std::uint32_t> address_count;
+    std::uint32_t pointerSize = 8;
+    std::optional<std::uint32_t> addressCount;
 };
 
 // How one record is written: the two codes (0 to 7) and the scaled bit.
 struct Encoding {
-    std::uint8_t id_code = 0;
-    std::uint8_t offset_code = 0;
+    std::uint8_t idCode = 0;
+    std::uint8_t offsetCode = 0;
     bool scaled = false;
 
-    std::uint8_t type_byte() const noexcept
+    std::uint8_t TypeByte() const noexcept
     {
-        return static_cast<std::uint8_t>((id_code & 0x0F) | ((offset_code & 0x07) << 4) | (scaled ? 0x80 : 0));
+        return static_cast<std::uint8_t>((idCode & 0x0F) | ((offsetCode & 0x07) << 4) | (scaled ? 0x80 : 0));
     }
 };
 
 // What a policy sees when it chooses the encoding of one record.
 struct RecordContext {
     std::size_t index = 0;            // position of the record in the file
-    std::uint64_t previous_id = 0;    // 0 before the first record
-    std::uint64_t previous_offset = 0;
-    std::uint32_t pointer_size = 8;
+    std::uint64_t previousId = 0;    // 0 before the first record
+    std::uint64_t previousOffset = 0;
+    std::uint32_t pointerSize = 8;
     Entry entry;
 };
 
 // Chooses an encoding for a record. The writer checks that it reproduces the entry.
 using EncodingPolicy = std::function<Encoding(const RecordContext&)>;
 
-// The operand that makes `code` yield `value` after `previous`, or nothing if the code cannot.
+// The operand that makes `a_code` yield `a_value` after `a_previous`, or nothing if the code cannot.
 // Operand widths: code 0 eight bytes, 1 none, 2/3 one, 4/5/6 two, 7 four.
-std::optional<std::uint64_t> operand_for(std::uint8_t code, std::uint64_t previous, std::uint64_t value) noexcept;
+std::optional<std::uint64_t> OperandFor(std::uint8_t a_code, std::uint64_t a_previous, std::uint64_t a_value) noexcept;
 
-// Whether `encoding` reproduces the entry of `context` (for a scaled encoding: the offset is a
+// Whether `a_encoding` reproduces the entry of `a_context` (for a scaled encoding: the offset is a
 // multiple of a non-zero pointer size).
-bool can_encode(const Encoding& encoding, const RecordContext& context) noexcept;
+bool CanEncode(const Encoding& a_encoding, const RecordContext& a_context) noexcept;
 
 // The fewest bytes for every record, scaled where that is shorter. Never fails.
-EncodingPolicy compact_policy();
+EncodingPolicy CompactPolicy();
 // Code 0 for identifier and offset, unscaled: the longest form. Never fails.
-EncodingPolicy absolute_policy();
+EncodingPolicy AbsolutePolicy();
 // Goes round every (identifier code, offset code, scaled) combination, taking for each record the
 // next one in that round that can encode it, so a long enough file uses every code and scaled
 // records. Falls back to code 0 when nothing in the round fits.
-EncodingPolicy cycling_policy();
+EncodingPolicy CyclingPolicy();
 
 // Builds a file record by record. Not thread-safe; cheap to copy.
 class AddressLibraryWriter {
 public:
-    explicit AddressLibraryWriter(LibraryHeader header);
+    explicit AddressLibraryWriter(LibraryHeader a_header);
 
     // Appends a record with the given encoding. Throws std::invalid_argument if it cannot
     // reproduce the entry (wrong code for the value, scaled with an unaligned offset or pointer
     // size 0, code above 7).
-    void add(const Entry& entry, const Encoding& encoding);
+    void Add(const Entry& a_entry, const Encoding& a_encoding);
     // Appends a record with the policy's encoding (same exception).
-    void add(const Entry& entry, const EncodingPolicy& policy);
+    void Add(const Entry& a_entry, const EncodingPolicy& a_policy);
     // Appends bytes as they are (a malformed record, trailing data). Not counted as a record and
     // does not change the previous values.
-    void add_raw(std::span<const std::uint8_t> bytes);
+    void AddRaw(std::span<const std::uint8_t> a_bytes);
 
-    std::size_t record_count() const noexcept { return m_records; }
-    // Offset in bytes() where the records begin.
-    std::size_t header_size() const noexcept;
+    std::size_t RecordCount() const noexcept { return m_records; }
+    // Offset in Bytes() where the records begin.
+    std::size_t HeaderSize() const noexcept;
     // The whole file: header (count = records added unless the header sets one) and records.
-    std::vector<std::uint8_t> bytes() const;
+    std::vector<std::uint8_t> Bytes() const;
 
 private:
     LibraryHeader m_header;
@@ -115,13 +115,13 @@ private:
     std::uint64_t m_previousOffset = 0;
 };
 
-// The whole file for `entries`, in the given order, with the policy's encodings.
-std::vector<std::uint8_t> write_address_library(const LibraryHeader& header, std::span<const Entry> entries,
-                                                const EncodingPolicy& policy = compact_policy());
-std::vector<std::uint8_t> write_address_library(const LibraryHeader& header, std::initializer_list<Entry> entries,
-                                                const EncodingPolicy& policy = compact_policy());
+// The whole file for `a_entries`, in the given order, with the policy's encodings.
+std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& a_header, std::span<const Entry> a_entries,
+                                                const EncodingPolicy& a_policy = CompactPolicy());
+std::vector<std::uint8_t> WriteAddressLibrary(const LibraryHeader& a_header, std::initializer_list<Entry> a_entries,
+                                                const EncodingPolicy& a_policy = CompactPolicy());
 
 // Writes bytes to a file, creating its folders. Throws std::runtime_error naming the path on failure.
-void save(std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
+void Save(std::span<const std::uint8_t> a_bytes, const std::filesystem::path& a_path);
 
 }  // namespace testbed::addresslib

@@ -4,7 +4,7 @@
 //
 // Variants (compile definitions):
 //   TEST_PLUGIN_NO_RECORD        exports no SFSEPlugin_Version
-//   TEST_PLUGIN_GAME_VERSION=v   lists only the packed game version v
+//   KESTROVA_TEST_PLUGIN_GAME_VERSION=v   lists only the packed game version v
 //   TEST_PLUGIN_ITANIUM_MENU     asks a menu its name the way a plug-in that declares the menu
 //                                with a C++ virtual destructor does: through vtable slot 2
 //
@@ -46,8 +46,8 @@
 #include "diag/Mutex.h"
 #include "game/Services.h"
 
-#ifndef TEST_PLUGIN_GAME_VERSION
-#define TEST_PLUGIN_GAME_VERSION SFSE::PackVersion(1, 9, 71, 0)
+#ifndef KESTROVA_TEST_PLUGIN_GAME_VERSION
+#define KESTROVA_TEST_PLUGIN_GAME_VERSION SFSE::PackVersion(1, 9, 71, 0)
 #endif
 
 namespace {
@@ -415,7 +415,7 @@ constinit const SFSEPluginVersionData SFSEPlugin_Version{
     "Kestrova",
     2,
     4,
-    {TEST_PLUGIN_GAME_VERSION, 0},
+    {KESTROVA_TEST_PLUGIN_GAME_VERSION, 0},
     0,
     0,
     0,

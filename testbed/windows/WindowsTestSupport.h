@@ -72,27 +72,27 @@ inline std::wstring MessageBoxText(HWND a_box)
 class OwnDesktop {
 public:
     explicit OwnDesktop(std::wstring_view a_prefix)
-        : name_(std::wstring(a_prefix) + std::to_wstring(::GetCurrentProcessId())),
-          desktop_(::CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
+        : m_name(std::wstring(a_prefix) + std::to_wstring(::GetCurrentProcessId())),
+          m_desktop(::CreateDesktopW(m_name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
     {
-        joined_ = desktop_ != nullptr && ::SetThreadDesktop(desktop_) != FALSE;
+        m_joined = m_desktop != nullptr && ::SetThreadDesktop(m_desktop) != FALSE;
     }
     OwnDesktop(const OwnDesktop&) = delete;
     OwnDesktop& operator=(const OwnDesktop&) = delete;
     ~OwnDesktop() noexcept
     {
-        if (desktop_ != nullptr) {
-            ::CloseDesktop(desktop_);
+        if (m_desktop != nullptr) {
+            ::CloseDesktop(m_desktop);
         }
     }
 
-    [[nodiscard]] bool joined() const noexcept { return joined_; }
-    [[nodiscard]] const std::wstring& name() const noexcept { return name_; }
+    [[nodiscard]] bool Joined() const noexcept { return m_joined; }
+    [[nodiscard]] const std::wstring& Name() const noexcept { return m_name; }
 
 private:
-    std::wstring name_;
-    HDESK desktop_;
-    bool joined_ = false;
+    std::wstring m_name;
+    HDESK m_desktop;
+    bool m_joined = false;
 };
 
 // A started program on a given desktop, killed if it still runs when the caller is done with it.
@@ -114,43 +114,43 @@ public:
             startup.hStdOutput = a_output;
             startup.hStdError = a_output;
         }
-        started_ = ::CreateProcessW(nullptr, a_commandLine.data(), nullptr, nullptr, redirected ? TRUE : FALSE, 0,
-                                    nullptr, nullptr, &startup, &info_) != FALSE;
+        m_started = ::CreateProcessW(nullptr, a_commandLine.data(), nullptr, nullptr, redirected ? TRUE : FALSE, 0,
+                                    nullptr, nullptr, &startup, &m_info) != FALSE;
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess() noexcept
     {
-        if (started_) {
-            if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(info_.hProcess, kKilledExitCode);
-                ::WaitForSingleObject(info_.hProcess, 5000);
+        if (m_started) {
+            if (::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(m_info.hProcess, kKilledExitCode);
+                ::WaitForSingleObject(m_info.hProcess, 5000);
             }
-            ::CloseHandle(info_.hThread);
-            ::CloseHandle(info_.hProcess);
+            ::CloseHandle(m_info.hThread);
+            ::CloseHandle(m_info.hProcess);
         }
     }
 
     // The exit code a child killed by the destructor ends with.
     static constexpr UINT kKilledExitCode = 99;
 
-    [[nodiscard]] bool started() const noexcept { return started_; }
-    [[nodiscard]] DWORD id() const noexcept { return info_.dwProcessId; }
+    [[nodiscard]] bool Started() const noexcept { return m_started; }
+    [[nodiscard]] DWORD Id() const noexcept { return m_info.dwProcessId; }
 
     // The exit code once the child has ended within the time, or nothing.
     [[nodiscard]] std::optional<DWORD> WaitForExit(DWORD a_milliseconds) const
     {
-        if (::WaitForSingleObject(info_.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(m_info.hProcess, a_milliseconds) != WAIT_OBJECT_0) {
             return std::nullopt;
         }
         DWORD code = 0;
-        ::GetExitCodeProcess(info_.hProcess, &code);
+        ::GetExitCodeProcess(m_info.hProcess, &code);
         return code;
     }
 
 private:
-    bool started_ = false;
-    PROCESS_INFORMATION info_{};
+    bool m_started = false;
+    PROCESS_INFORMATION m_info{};
 };
 
 }  // namespace testbed

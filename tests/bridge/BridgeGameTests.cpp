@@ -49,35 +49,35 @@ protected:
 
     void Wire(const hostgame::WorldOptions& a_options)
     {
-        world_ = &hostgame::CreateWorld(a_options);
-        world_->OnMenuShown([](RE::IMenu* a_menu) { HandleOnMenuInterfaceEvent(a_menu); });
+        m_world = &hostgame::CreateWorld(a_options);
+        m_world->OnMenuShown([](RE::IMenu* a_menu) { HandleOnMenuInterfaceEvent(a_menu); });
         SFSE::MessagingInterface::Message postDataLoad{"SFSE", SFSE::MessagingInterface::kPostDataLoad, 0, nullptr};
         HandleOnPostDataLoad(&postDataLoad);
-        world_->ClearRecords();
-        log_.Clear();
+        m_world->ClearRecords();
+        m_log.Clear();
     }
 
     // The star map open with the fuel meter showing a_amount and a_data.
     void ShowStarMap(const char* a_amount, const char* a_data)
     {
-        world_->ShowMenu(kStarMap);
-        world_->SetVariable(kStarMap, kFuelAmountPath, MovieVariable::String(a_amount));
-        world_->SetVariable(kStarMap, kFuelDataPath, MovieVariable::String(a_data));
-        world_->ClearRecords();
-        log_.Clear();
+        m_world->ShowMenu(kStarMap);
+        m_world->SetVariable(kStarMap, kFuelAmountPath, MovieVariable::String(a_amount));
+        m_world->SetVariable(kStarMap, kFuelDataPath, MovieVariable::String(a_data));
+        m_world->ClearRecords();
+        m_log.Clear();
     }
 
     [[nodiscard]] std::vector<std::string> Papyrus() const
     {
-        return world_->RecordTexts(Record::Kind::kPapyrusCall);
+        return m_world->RecordTexts(Record::Kind::kPapyrusCall);
     }
     [[nodiscard]] std::vector<std::string> ConsoleLines() const
     {
-        return world_->RecordTexts(Record::Kind::kConsoleLine);
+        return m_world->RecordTexts(Record::Kind::kConsoleLine);
     }
 
-    LogCapture log_;
-    hostgame::World* world_ = nullptr;
+    LogCapture m_log;
+    hostgame::World* m_world = nullptr;
 };
 
 // --- the script call ------------------------------------------------------------------------
@@ -87,9 +87,9 @@ using PapyrusCallbackExTest = GameTest;
 TEST_F(PapyrusCallbackExTest, RunsTheWorkedExampleAfterLoggingIt)
 {
     std::size_t linesLoggedBeforeRun = 0;
-    world_->SetListener([&](const Record& a_record) {
+    m_world->SetListener([&](const Record& a_record) {
         if (a_record.kind == Record::Kind::kConsoleLine) {
-            linesLoggedBeforeRun = log_.Lines().size();
+            linesLoggedBeforeRun = m_log.Lines().size();
         }
     });
     const char* line = R"(CGF "KestrovaReceiverScript.OnExecuteRoute" 35.000000 30.000000)";
@@ -98,7 +98,7 @@ TEST_F(PapyrusCallbackExTest, RunsTheWorkedExampleAfterLoggingIt)
 
     EXPECT_EQ(ConsoleLines(), std::vector<std::string>{line});
     EXPECT_EQ(Papyrus(), std::vector<std::string>{"KestrovaReceiverScript.OnExecuteRoute 35.000000 30.000000"});
-    EXPECT_EQ(log_.Lines(), std::vector{Info(std::string("PapyrusCallbackEx   -->    Executing console command = ") + line)});
+    EXPECT_EQ(m_log.Lines(), std::vector{Info(std::string("PapyrusCallbackEx   -->    Executing console command = ") + line)});
     EXPECT_EQ(linesLoggedBeforeRun, 1U);
 }
 
@@ -116,8 +116,8 @@ TEST_F(PapyrusCallbackExTest, FailedPreconditionRunsAndLogsNothing)
         SCOPED_TRACE(std::string(c.script) + "|" + c.function + "|" + c.arguments);
         PluginSettings.sScriptName.Set(c.script);
         EXPECT_FALSE(PapyrusCallbackEx(c.function, c.arguments, c.enabled));
-        EXPECT_TRUE(world_->Records().empty());
-        EXPECT_TRUE(log_.Lines().empty());
+        EXPECT_TRUE(m_world->Records().empty());
+        EXPECT_TRUE(m_log.Lines().empty());
     }
 }
 
@@ -138,7 +138,7 @@ class StarMapSinkTest : public GameTest, public ::testing::WithParamInterface<te
 TEST_P(StarMapSinkTest, ForwardsTheFuelPayloadToItsFunction)
 {
     ShowStarMap("75", "12.5 LY");
-    ASSERT_TRUE(world_->DeliverEvent(GetParam().eventName));
+    ASSERT_TRUE(m_world->DeliverEvent(GetParam().eventName));
     EXPECT_EQ(Papyrus(), std::vector<std::string>{std::string("KestrovaReceiverScript.") +
                                                   GetParam().papyrusFunction + " 75.000000 12.500000"});
 }
@@ -160,21 +160,21 @@ TEST_F(StarMapForwardingTest, EventSwitchedOffRunsNothingButStillReadsTheMeter)
 {
     PluginSettings.bOnCancel.store(false);
 
-    ASSERT_TRUE(world_->DeliverEvent("StarMapMenu_OnCancel"));
+    ASSERT_TRUE(m_world->DeliverEvent("StarMapMenu_OnCancel"));
     EXPECT_TRUE(ConsoleLines().empty());
-    EXPECT_EQ(log_.Lines(), (std::vector{Error(kNoMenu), Error(kNoMenu)}));
+    EXPECT_EQ(m_log.Lines(), (std::vector{Error(kNoMenu), Error(kNoMenu)}));
 
-    ASSERT_TRUE(world_->DeliverEvent("StarMapMenu_OnClearRoute"));
+    ASSERT_TRUE(m_world->DeliverEvent("StarMapMenu_OnClearRoute"));
     EXPECT_EQ(Papyrus(), std::vector<std::string>{"KestrovaReceiverScript.OnClearRoute -1 -1"});
 }
 
 TEST_F(StarMapForwardingTest, EachEventReadsTheMeterAnew)
 {
     ShowStarMap("75", "12.5");
-    world_->DeliverEvent("StarMapMenu_MarkerGroupEntryClicked");
-    world_->SetVariable(kStarMap, kFuelAmountPath, MovieVariable::String("40"));
-    world_->UnsetVariable(kStarMap, kFuelDataPath);
-    world_->DeliverEvent("StarMapMenu_ExecuteRoute");
+    m_world->DeliverEvent("StarMapMenu_MarkerGroupEntryClicked");
+    m_world->SetVariable(kStarMap, kFuelAmountPath, MovieVariable::String("40"));
+    m_world->UnsetVariable(kStarMap, kFuelDataPath);
+    m_world->DeliverEvent("StarMapMenu_ExecuteRoute");
 
     EXPECT_EQ(Papyrus(), (std::vector<std::string>{"KestrovaReceiverScript.OnMarkerGroupEntryClicked 75.000000 12.500000",
                                                    "KestrovaReceiverScript.OnExecuteRoute 40.000000 -1"}));
@@ -195,17 +195,17 @@ using InstallCommandTest = GameTest;
 TEST_F(InstallCommandTest, TakesOverTheSetSubgraphToDebugEntryInPlace)
 {
     // A world without the plug-in's command, to see the entry as the game made it.
-    world_ = &hostgame::CreateWorld({});
-    const auto table = world_->CommandTable();
-    const auto* original = world_->FindCommand("SetSubgraphToDebug");
+    m_world = &hostgame::CreateWorld({});
+    const auto table = m_world->CommandTable();
+    const auto* original = m_world->FindCommand("SetSubgraphToDebug");
     ASSERT_NE(original, nullptr);
     const std::ptrdiff_t index = original - table.data();
     const RE::Script::SCRIPT_FUNCTION before = *original;
 
     ASSERT_TRUE(Install_Command_KestrovaPapyrusCallback());
 
-    EXPECT_EQ(world_->FindCommand("SetSubgraphToDebug"), nullptr);
-    const RE::Script::SCRIPT_FUNCTION& taken = world_->CommandTable()[static_cast<std::size_t>(index)];
+    EXPECT_EQ(m_world->FindCommand("SetSubgraphToDebug"), nullptr);
+    const RE::Script::SCRIPT_FUNCTION& taken = m_world->CommandTable()[static_cast<std::size_t>(index)];
     EXPECT_STREQ(taken.functionName, "KestrovaRequestCallback");
     EXPECT_STREQ(taken.shortName, "");
     EXPECT_STREQ(taken.helpString, "");
@@ -221,7 +221,7 @@ TEST_F(InstallCommandTest, TakesOverTheSetSubgraphToDebugEntryInPlace)
     EXPECT_EQ(KestrovaRequestCallbackParams[0].paramType, 0U);
     EXPECT_EQ(KestrovaRequestCallbackParams[0].optional, 1U);
 
-    const std::vector<LogLine> lines = log_.Lines();
+    const std::vector<LogLine> lines = m_log.Lines();
     ASSERT_EQ(lines.size(), 2U);
     EXPECT_EQ(lines[0].level, spdlog::level::info);
     EXPECT_TRUE(lines[0].text.starts_with("GetFirstConsoleCommand: info: found first console command at address = "));
@@ -230,26 +230,26 @@ TEST_F(InstallCommandTest, TakesOverTheSetSubgraphToDebugEntryInPlace)
 
 TEST_F(InstallCommandTest, MissingEntryIsReportedInTheLogAndTheConsole)
 {
-    world_ = &hostgame::CreateWorld({.noUi = false, .noSetSubgraphToDebug = true});
-    const std::vector<RE::Script::SCRIPT_FUNCTION> before(world_->CommandTable().begin(),
-                                                         world_->CommandTable().end());
+    m_world = &hostgame::CreateWorld({.noUi = false, .noSetSubgraphToDebug = true});
+    const std::vector<RE::Script::SCRIPT_FUNCTION> before(m_world->CommandTable().begin(),
+                                                         m_world->CommandTable().end());
 
     EXPECT_FALSE(Install_Command_KestrovaPapyrusCallback());
 
-    EXPECT_EQ(world_->FindCommand("KestrovaRequestCallback"), nullptr);
-    ASSERT_EQ(world_->CommandTable().size(), before.size());
-    EXPECT_EQ(std::memcmp(world_->CommandTable().data(), before.data(), before.size() * sizeof(before[0])), 0);
-    EXPECT_EQ(log_.Lines().back(),
+    EXPECT_EQ(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
+    ASSERT_EQ(m_world->CommandTable().size(), before.size());
+    EXPECT_EQ(std::memcmp(m_world->CommandTable().data(), before.data(), before.size() * sizeof(before[0])), 0);
+    EXPECT_EQ(m_log.Lines().back(),
               Error("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered."));
-    EXPECT_EQ(world_->RecordTexts(Record::Kind::kConsolePrint),
+    EXPECT_EQ(m_world->RecordTexts(Record::Kind::kConsolePrint),
               std::vector<std::string>{"ERROR: Install_Command_KestrovaPapyrusCallback command 'KestrovaRequestCallback' couldn't be registered. This command will not work."});
 }
 
 TEST_F(InstallCommandTest, SecondInstallationFindsNoEntryAndKeepsTheFirst)
 {
     EXPECT_FALSE(Install_Command_KestrovaPapyrusCallback());
-    EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);
-    EXPECT_EQ(world_->RecordTexts(Record::Kind::kConsolePrint).size(), 1U);
+    EXPECT_NE(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
+    EXPECT_EQ(m_world->RecordTexts(Record::Kind::kConsolePrint).size(), 1U);
 }
 
 struct RequestCase {
@@ -307,7 +307,7 @@ class RequestTest : public GameTest, public ::testing::WithParamInterface<Reques
 TEST_P(RequestTest, AnswersThroughOnRequestedCallback)
 {
     ShowStarMap("4.5", "30");
-    world_->RunConsoleLine(GetParam().consoleLine);
+    m_world->RunConsoleLine(GetParam().consoleLine);
 
     const std::vector<std::string> calls = Papyrus();
     if (GetParam().reply == nullptr) {
@@ -316,7 +316,7 @@ TEST_P(RequestTest, AnswersThroughOnRequestedCallback)
         EXPECT_EQ(calls, std::vector<std::string>{std::string("KestrovaReceiverScript.OnRequestedCallback ") +
                                                   GetParam().reply});
     }
-    EXPECT_EQ(log_.Lines(), GetParam().log);
+    EXPECT_EQ(m_log.Lines(), GetParam().log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, RequestTest, ::testing::ValuesIn(RequestCases()),
@@ -326,12 +326,12 @@ using RequestReadingTest = GameTest;
 
 TEST_F(RequestReadingTest, UnreadableReadingsAnswerMinusOneOrTheMarker)
 {
-    world_->RunConsoleLine("KestrovaRequestCallback maxfuelrange");  // star map closed
+    m_world->RunConsoleLine("KestrovaRequestCallback maxfuelrange");  // star map closed
     EXPECT_EQ(Papyrus(), std::vector<std::string>{"KestrovaReceiverScript.OnRequestedCallback -1"});
 
     ShowStarMap("", "LY 12");
-    world_->RunConsoleLine("KestrovaRequestCallback maxfuelrange");
-    world_->RunConsoleLine("KestrovaRequestCallback fuelconsumption");
+    m_world->RunConsoleLine("KestrovaRequestCallback maxfuelrange");
+    m_world->RunConsoleLine("KestrovaRequestCallback fuelconsumption");
 
     EXPECT_EQ(Papyrus(), (std::vector<std::string>{"KestrovaReceiverScript.OnRequestedCallback stof_exception",
                                                    "KestrovaReceiverScript.OnRequestedCallback -1"}));
@@ -340,7 +340,7 @@ TEST_F(RequestReadingTest, UnreadableReadingsAnswerMinusOneOrTheMarker)
 TEST_F(RequestReadingTest, EmptyScriptNameStillReplies)
 {
     PluginSettings.sScriptName.Set("");
-    world_->RunConsoleLine("KestrovaRequestCallback xy");
+    m_world->RunConsoleLine("KestrovaRequestCallback xy");
     EXPECT_EQ(ConsoleLines().back(), R"(CGF ".OnRequestedCallback" -1)");
 }
 

@@ -50,13 +50,13 @@ public:
         return table.data();
     }
 
-    void** ConsoleOutputObjectAddress() override { return &outputGlobal_; }
+    void** ConsoleOutputObjectAddress() override { return &m_outputGlobal; }
     game::signatures::PrintToConsole ConsolePrintFunction() override { return &Print; }
 
     [[nodiscard]] std::vector<std::string> Prints()
     {
-        const std::lock_guard lock(output_.lock);
-        return output_.prints;
+        const std::lock_guard lock(m_output.lock);
+        return m_output.prints;
     }
 
     // The game's table: records back to back, ended by the first record number past the commands.
@@ -80,18 +80,18 @@ private:
         output->prints.emplace_back(a_format);
     }
 
-    RecordingOutput output_;
-    void* outputGlobal_ = &output_;  // the game's global that holds the console output object
+    RecordingOutput m_output;
+    void* m_outputGlobal = &m_output;  // the game's global that holds the console output object
 };
 
 // The game module, 0x40 bytes below the table.
 class ModuleBelow final : public kestrova::detail::GameModule {
 public:
-    explicit ModuleBelow(const GameTable& a_game) noexcept : game_(a_game) {}
-    std::uint64_t Base() noexcept override { return reinterpret_cast<std::uintptr_t>(game_.table.data()) - 0x40; }
+    explicit ModuleBelow(const GameTable& a_game) noexcept : m_game(a_game) {}
+    std::uint64_t Base() noexcept override { return reinterpret_cast<std::uintptr_t>(m_game.table.data()) - 0x40; }
 
 private:
-    const GameTable& game_;
+    const GameTable& m_game;
 };
 
 bool Handler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters*, void*, void*, void*,

@@ -22,13 +22,13 @@ const std::string kRefused = "the console refused the line ";
 // The game's two console services, whose line runner refuses every line with an exception.
 class RefusingConsole final : public kestrova::testing::ConsoleStandIn {
 public:
-    void** ConsoleObjectAddress() override { return &consoleObject_; }
+    void** ConsoleObjectAddress() override { return &m_consoleObject; }
     game::signatures::ExecuteConsoleCommand ConsoleExecuteFunction() override { return &RefuseLine; }
 
 private:
     static void RefuseLine(void*, const char* a_line) { throw std::runtime_error(kRefused + a_line); }
 
-    void* consoleObject_ = &consoleObject_;  // the game's global that holds its console object
+    void* m_consoleObject = &m_consoleObject;  // the game's global that holds its console object
 };
 
 }  // namespace
@@ -45,13 +45,13 @@ using testing::StarMapSinkCase;
 // The plug-in's console line, while the test runs, is one on the refusing console.
 class StarMapSinkGuardTest : public ::testing::TestWithParam<StarMapSinkCase> {
 protected:
-    void SetUp() override { before_ = detail::UseConsoleLine(&line_); }
-    void TearDown() override { detail::UseConsoleLine(before_); }
+    void SetUp() override { m_before = detail::UseConsoleLine(&m_line); }
+    void TearDown() override { detail::UseConsoleLine(m_before); }
 
 private:
-    RefusingConsole console_;
-    detail::ConsoleLine line_{console_};
-    detail::ConsoleLine* before_ = nullptr;
+    RefusingConsole m_console;
+    detail::ConsoleLine m_line{m_console};
+    detail::ConsoleLine* m_before = nullptr;
 };
 
 TEST_P(StarMapSinkGuardTest, AnExceptionIsLoggedUnderTheSinkClassAndTheEventContinues)

@@ -71,21 +71,21 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        world_ = &hostgame::CreateWorld({});
+        m_world = &hostgame::CreateWorld({});
         fs::remove(kIniFile);
     }
 
     [[nodiscard]] std::vector<std::string> RegisteredEvents() const
     {
         std::vector<std::string> names;
-        for (const hostgame::SinkRegistration& registration : world_->SinkRegistrations()) {
+        for (const hostgame::SinkRegistration& registration : m_world->SinkRegistrations()) {
             names.push_back(registration.eventName);
         }
         return names;
     }
 
-    LogCapture log_;
-    hostgame::World* world_ = nullptr;
+    LogCapture m_log;
+    hostgame::World* m_world = nullptr;
 };
 
 const std::vector<std::string> kRegistrationOrder = {
@@ -101,13 +101,13 @@ TEST_F(StartupTest, MessagesOtherThanPostDataLoadDoNothing)
     for (const std::uint32_t type : {0U, 1U, 3U, 4U, 0xFFFFFFFFU}) {
         SCOPED_TRACE(type);
         SendMessage(type);
-        EXPECT_TRUE(log_.Lines().empty());
-        EXPECT_TRUE(world_->SinkRegistrations().empty());
+        EXPECT_TRUE(m_log.Lines().empty());
+        EXPECT_TRUE(m_world->SinkRegistrations().empty());
         EXPECT_FALSE(fs::exists(kIniFile));
-        EXPECT_EQ(world_->FindCommand("KestrovaRequestCallback"), nullptr);
+        EXPECT_EQ(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
     }
     HandleOnPostDataLoad(nullptr);
-    EXPECT_TRUE(log_.Lines().empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 }
 
 TEST_F(StartupTest, RegistersTheFourteenSinksInOrderThenInstallsTheCommand)
@@ -132,13 +132,13 @@ TEST_F(StartupTest, RegistersTheFourteenSinksInOrderThenInstallsTheCommand)
         KestrovaSaveLoadEventClass::GetSingleton(),
         KestrovaMenuOpenCloseEventClass::GetSingleton()};
     std::vector<const RE::BSTEventDetail::SinkBase*> sinks;
-    for (const hostgame::SinkRegistration& registration : world_->SinkRegistrations()) {
+    for (const hostgame::SinkRegistration& registration : m_world->SinkRegistrations()) {
         sinks.push_back(static_cast<const RE::BSTEventDetail::SinkBase*>(registration.sink));
     }
     EXPECT_EQ(sinks, expectedSinks);
-    EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);
+    EXPECT_NE(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
 
-    const std::vector<LogLine> lines = log_.Lines();
+    const std::vector<LogLine> lines = m_log.Lines();
     ASSERT_EQ(lines.size(), 4U);
     EXPECT_EQ(lines[0], Info("HandleOnPostDataLoad_kPostDataLoad"));
     EXPECT_EQ(lines[1], Warn(kCreating));
@@ -157,7 +157,7 @@ TEST_F(StartupTest, FirstStartCreatesTheFileWithItsKeysInOrder)
                                         "bShowRealCursor=1", "bQuickSelectChange=1", "bOnHintButtonClicked=1",
                                         "bGalaxyFocusSystem=1", "bOnCancel=1", "bOnClearRoute=1",
                                         "bOnOutpostEntrySelected=1", "bExecuteRoute=1", "bSaveLoadEvent=1"}));
-    for (const LogLine& line : log_.Lines()) {
+    for (const LogLine& line : m_log.Lines()) {
         EXPECT_NE(line.text, kCouldNotCreate);
     }
 }
@@ -167,14 +167,14 @@ TEST_F(StartupTest, ExistingFileIsLeftByteForByte)
     for (const std::string& content : {std::string(), std::string("[Events]\r\nbOnCancel=0\r\n"),
                                        std::string("; mine\nsScriptName = Other\n")}) {
         SCOPED_TRACE(content);
-        world_ = &hostgame::CreateWorld({});
-        log_.Clear();
+        m_world = &hostgame::CreateWorld({});
+        m_log.Clear();
         WriteFile(kIniFile, content);
 
         SendMessage(SFSE::MessagingInterface::kPostDataLoad);
 
         EXPECT_EQ(ReadFile(kIniFile), content);
-        for (const LogLine& line : log_.Lines()) {
+        for (const LogLine& line : m_log.Lines()) {
             EXPECT_NE(line.level, spdlog::level::warn) << line;
         }
         EXPECT_EQ(RegisteredEvents().size(), 14U);
@@ -191,24 +191,24 @@ TEST_F(StartupTest, MissingPluginFolderGivesBothWarningsAndStartUpGoesOn)
     SendMessage(SFSE::MessagingInterface::kPostDataLoad);
 
     fs::rename(aside, "Data");
-    const std::vector<LogLine> lines = log_.Lines();
+    const std::vector<LogLine> lines = m_log.Lines();
     ASSERT_GE(lines.size(), 3U);
     EXPECT_EQ(lines[1], Warn(kCreating));
     EXPECT_EQ(lines[2], Warn(kCouldNotCreate));
     EXPECT_EQ(RegisteredEvents(), kRegistrationOrder);
-    EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);
+    EXPECT_NE(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
 }
 
 TEST_F(StartupTest, WithoutUiObjectTheMenuSinkIsSkippedAndTheRestGoesOn)
 {
-    world_ = &hostgame::CreateWorld({.noUi = true, .noSetSubgraphToDebug = false});
+    m_world = &hostgame::CreateWorld({.noUi = true, .noSetSubgraphToDebug = false});
 
     SendMessage(SFSE::MessagingInterface::kPostDataLoad);
 
     const std::vector<std::string> withoutMenuSink(kRegistrationOrder.begin(), kRegistrationOrder.end() - 1);
     EXPECT_EQ(RegisteredEvents(), withoutMenuSink);
-    EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);
-    EXPECT_EQ(log_.Lines().at(2),
+    EXPECT_NE(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
+    EXPECT_EQ(m_log.Lines().at(2),
               Error("HandleOnPostDataLoad: error: GameUI is nullptr, KestrovaMenuOpenCloseEventClass not registered."));
 }
 
@@ -216,7 +216,7 @@ TEST_F(StartupTest, SecondPostDataLoadRegistersAgainAndReportsTheCommandMissing)
 {
     SendMessage(SFSE::MessagingInterface::kPostDataLoad);
     const std::string created = ReadFile(kIniFile);
-    log_.Clear();
+    m_log.Clear();
 
     SendMessage(SFSE::MessagingInterface::kPostDataLoad);
 
@@ -224,12 +224,12 @@ TEST_F(StartupTest, SecondPostDataLoadRegistersAgainAndReportsTheCommandMissing)
     twice.insert(twice.end(), kRegistrationOrder.begin(), kRegistrationOrder.end());
     EXPECT_EQ(RegisteredEvents(), twice);
     EXPECT_EQ(ReadFile(kIniFile), created);
-    EXPECT_NE(world_->FindCommand("KestrovaRequestCallback"), nullptr);
-    const std::vector<LogLine> lines = log_.Lines();
+    EXPECT_NE(m_world->FindCommand("KestrovaRequestCallback"), nullptr);
+    const std::vector<LogLine> lines = m_log.Lines();
     ASSERT_EQ(lines.size(), 3U);
     EXPECT_EQ(lines[0], Info("HandleOnPostDataLoad_kPostDataLoad"));
     EXPECT_EQ(lines[2], Error("Install_Command_KestrovaPapyrusCallback: error: KestrovaRequestCallback command couldn't be registered."));
-    EXPECT_EQ(world_->RecordTexts(hostgame::Record::Kind::kConsolePrint),
+    EXPECT_EQ(m_world->RecordTexts(hostgame::Record::Kind::kConsolePrint),
               std::vector<std::string>{"ERROR: Install_Command_KestrovaPapyrusCallback command 'KestrovaRequestCallback' couldn't be registered. This command will not work."});
 }
 

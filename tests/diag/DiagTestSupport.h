@@ -23,44 +23,44 @@ namespace kestrova::testing {
 // thread.
 class RecordedDebugger final : public diag::DebuggerOutput {
 public:
-    explicit RecordedDebugger(bool a_attached = true) noexcept : attached_(a_attached) {}
+    explicit RecordedDebugger(bool a_attached = true) noexcept : m_attached(a_attached) {}
 
     bool IsAttached() noexcept override
     {
-        std::lock_guard guard(lock_);
-        ++questions_;
-        return attached_;
+        std::lock_guard guard(m_lock);
+        ++m_questions;
+        return m_attached;
     }
 
     void Write(const char* a_line) noexcept override
     {
-        std::lock_guard guard(lock_);
-        lines_.emplace_back(a_line);
+        std::lock_guard guard(m_lock);
+        m_lines.emplace_back(a_line);
     }
 
     void SetAttached(bool a_attached)
     {
-        std::lock_guard guard(lock_);
-        attached_ = a_attached;
+        std::lock_guard guard(m_lock);
+        m_attached = a_attached;
     }
 
     [[nodiscard]] int Questions()
     {
-        std::lock_guard guard(lock_);
-        return questions_;
+        std::lock_guard guard(m_lock);
+        return m_questions;
     }
 
     [[nodiscard]] std::vector<std::string> Lines()
     {
-        std::lock_guard guard(lock_);
-        return lines_;
+        std::lock_guard guard(m_lock);
+        return m_lines;
     }
 
 private:
-    std::mutex lock_;
-    bool attached_;                   // guarded by lock_
-    int questions_ = 0;               // guarded by lock_
-    std::vector<std::string> lines_;  // guarded by lock_
+    std::mutex m_lock;
+    bool m_attached;                   // guarded by m_lock
+    int m_questions = 0;               // guarded by m_lock
+    std::vector<std::string> m_lines;  // guarded by m_lock
 };
 
 }  // namespace kestrova::testing

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     if (mode != "--early") {
         // Its log file in the shared Documents folder is this program's alone.
         diag::SetUpLog("KestrovaDiagFatalChild");
-        diag::info("child is up");
+        diag::Info("child is up");
     }
     if (mode == "--lookup-on-threads") {
         EnterGameFolderWithACutLibrary();

@@ -93,9 +93,9 @@ TEST_P(FatalReport, ShowsTheBoxThenEndsTheProcessWithExitCodeOne)
     std::filesystem::remove(logFile, ignored);
 
     testbed::OwnDesktop desktop(L"kestrova-fatal-report-");
-    ASSERT_TRUE(desktop.joined());
-    Child child(GetParam().arguments, desktop.name());
-    ASSERT_TRUE(child.started()) << "cannot start " << ChildPath();
+    ASSERT_TRUE(desktop.Joined());
+    Child child(GetParam().arguments, desktop.Name());
+    ASSERT_TRUE(child.Started()) << "cannot start " << ChildPath();
 
     const HWND box = FindBox(child);
     ASSERT_NE(box, nullptr) << "no message box captioned with the child's file name; exit code "

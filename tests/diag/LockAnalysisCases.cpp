@@ -15,39 +15,39 @@ namespace {
 
 class Counter {
 public:
-    void Add() KESTROVA_EXCLUDES(mutex_)
+    void Add() KESTROVA_EXCLUDES(m_mutex)
     {
-        const kestrova::MutexLock lock(mutex_);
+        const kestrova::MutexLock lock(m_mutex);
         AddLocked();
     }
 
-    std::size_t Read() KESTROVA_EXCLUDES(mutex_)
+    std::size_t Read() KESTROVA_EXCLUDES(m_mutex)
     {
 #if KESTROVA_LOCK_CASE == 1  // a guarded field read without its mutex
-        return count_;
+        return m_count;
 #else
-        const kestrova::MutexLock lock(mutex_);
-        return count_;
+        const kestrova::MutexLock lock(m_mutex);
+        return m_count;
 #endif
     }
 
-    void Reset() KESTROVA_EXCLUDES(mutex_)
+    void Reset() KESTROVA_EXCLUDES(m_mutex)
     {
 #if KESTROVA_LOCK_CASE == 2  // a guarded field written without its mutex
-        count_ = 0;
+        m_count = 0;
 #else
-        const kestrova::MutexLock lock(mutex_);
-        count_ = 0;
+        const kestrova::MutexLock lock(m_mutex);
+        m_count = 0;
 #endif
     }
 
-    void AddTwice() KESTROVA_EXCLUDES(mutex_)
+    void AddTwice() KESTROVA_EXCLUDES(m_mutex)
     {
 #if KESTROVA_LOCK_CASE == 3  // a function that needs the mutex called without it
         AddLocked();
         Add();
 #elif KESTROVA_LOCK_CASE == 4  // a function that takes the mutex called with it held
-        const kestrova::MutexLock lock(mutex_);
+        const kestrova::MutexLock lock(m_mutex);
         AddLocked();
         Add();
 #else
@@ -58,9 +58,9 @@ public:
 
     // Lets go of the lock around a_call, as the host's door does around a call into a plug-in.
     template <class Call>
-    void AddAround(Call&& a_call) KESTROVA_EXCLUDES(mutex_)
+    void AddAround(Call&& a_call) KESTROVA_EXCLUDES(m_mutex)
     {
-        kestrova::UniqueLock lock(mutex_);
+        kestrova::UniqueLock lock(m_mutex);
         AddLocked();
         lock.Unlock();
         a_call();
@@ -73,31 +73,31 @@ public:
 #endif
     }
 
-    void WaitForAny() KESTROVA_EXCLUDES(mutex_)
+    void WaitForAny() KESTROVA_EXCLUDES(m_mutex)
     {
-        const kestrova::MutexLock lock(mutex_);
+        const kestrova::MutexLock lock(m_mutex);
 #if KESTROVA_LOCK_CASE == 6  // a wait predicate that reads the field without declaring the mutex
-        changed_.Wait(mutex_, [this] { return count_ > 0; });
+        m_changed.Wait(m_mutex, [this] { return m_count > 0; });
 #else
-        changed_.Wait(mutex_, [this]() KESTROVA_REQUIRES(mutex_) { return count_ > 0; });
+        m_changed.Wait(m_mutex, [this]() KESTROVA_REQUIRES(m_mutex) { return m_count > 0; });
 #endif
     }
 
-    void Notify() { changed_.NotifyAll(); }
+    void Notify() { m_changed.NotifyAll(); }
 
     void LockTheStandardWay()
     {
 #if KESTROVA_LOCK_CASE == 7  // the standard holders, which the analysis cannot see into
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(m_mutex);
 #endif
     }
 
 private:
-    void AddLocked() KESTROVA_REQUIRES(mutex_) { ++count_; }
+    void AddLocked() KESTROVA_REQUIRES(m_mutex) { ++m_count; }
 
-    kestrova::Mutex mutex_;
-    kestrova::ConditionVariable changed_;
-    std::size_t count_ KESTROVA_GUARDED_BY(mutex_) = 0;
+    kestrova::Mutex m_mutex;
+    kestrova::ConditionVariable m_changed;
+    std::size_t m_count KESTROVA_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace

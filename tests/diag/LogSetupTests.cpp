@@ -42,28 +42,28 @@ std::string EntryPattern(const std::string& a_level, const std::string& a_messag
 // Puts spdlog's built-in default logger back for the next test.
 class LogSetupTest : public testing::Test {
 protected:
-    void SetUp() override { builtIn_ = spdlog::default_logger(); }
+    void SetUp() override { m_builtIn = spdlog::default_logger(); }
     void TearDown() override
     {
         spdlog::drop_all();
-        spdlog::set_default_logger(builtIn_);
+        spdlog::set_default_logger(m_builtIn);
     }
 
     // Outlives the loggers made on it: they are let go of in TearDown.
-    RecordedDebugger debugger_;
+    RecordedDebugger m_debugger;
 
 private:
-    std::shared_ptr<spdlog::logger> builtIn_;
+    std::shared_ptr<spdlog::logger> m_builtIn;
 };
 
 TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
 {
     ScratchFolder scratch;
-    const auto folder = scratch.path() / "My Games" / "Starfield" / "SFSE" / "Logs";
+    const auto folder = scratch.Path() / "My Games" / "Starfield" / "SFSE" / "Logs";
 
     auto file = diag::detail::OpenLogFile(folder, "Kestrova - SFSE Plugin by Someone.log");
     ASSERT_TRUE(file.sink) << file.failure;
-    diag::detail::InstallLogger(std::move(file), debugger_);
+    diag::detail::InstallLogger(std::move(file), m_debugger);
 
     const auto logger = spdlog::default_logger();
     ASSERT_EQ(logger->name(), "Global");
@@ -75,15 +75,15 @@ TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
     EXPECT_TRUE(std::dynamic_pointer_cast<diag::DebuggerSink>(logger->sinks()[1]));
 
     spdlog::default_logger_raw()->debug("dropped below info");
-    diag::info("first {}", 1);
-    diag::warn("two\nlines");
+    diag::Info("first {}", 1);
+    diag::Warn("two\nlines");
 
     // Flushed at info: on disk while the logger still holds the file.
     const std::string expected = EntryPattern("I", "first 1") + EntryPattern("W", "two\nlines");
     const std::string content =
         ReadFile(folder / "Kestrova - SFSE Plugin by Someone.log");
     EXPECT_TRUE(std::regex_match(content, std::regex(expected))) << content;
-    const auto lines = debugger_.Lines();
+    const auto lines = m_debugger.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0] + lines[1], content);
 }
@@ -91,13 +91,13 @@ TEST_F(LogSetupTest, LogsToTheFileFirstAndToTheDebuggerOutput)
 TEST_F(LogSetupTest, EmptiesTheFileAtEachStart)
 {
     ScratchFolder scratch;
-    const auto path = scratch.path() / "Kestrova.log";
+    const auto path = scratch.Path() / "Kestrova.log";
     std::ofstream(path, std::ios::binary) << "a line of an earlier run\r\n";
 
     for (const char* run : {"first run", "second run"}) {
-        diag::detail::InstallLogger(diag::detail::OpenLogFile(scratch.path(), "Kestrova.log"),
-                                    debugger_);
-        diag::info("{}", run);
+        diag::detail::InstallLogger(diag::detail::OpenLogFile(scratch.Path(), "Kestrova.log"),
+                                    m_debugger);
+        diag::Info("{}", run);
         const std::string content = ReadFile(path);
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", run)))) << content;
     }
@@ -125,17 +125,17 @@ TEST_F(LogSetupTest, OpensTheFileInAnyFolderAndUnderAnyName)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         ScratchFolder scratch;
-        const auto folder = scratch.path() / test.below / L"My Games" / L"Starfield";
+        const auto folder = scratch.Path() / test.below / L"My Games" / L"Starfield";
         auto file = diag::detail::OpenLogFile(folder, test.fileName);
         ASSERT_TRUE(file.sink) << file.failure;
-        diag::detail::InstallLogger(std::move(file), debugger_);
-        diag::info("in {}", test.name);
+        diag::detail::InstallLogger(std::move(file), m_debugger);
+        diag::Info("in {}", test.name);
         const std::string content = ReadFile(folder / test.wideName);
         EXPECT_TRUE(std::regex_match(content, std::regex(EntryPattern("I", std::string("in ") + test.name))))
             << content;
         spdlog::drop_all();
         // Deeper than the standard library's folder functions reach here.
-        testbed::RemoveTree(scratch.path().wstring());
+        testbed::RemoveTree(scratch.Path().wstring());
     }
 }
 
@@ -161,7 +161,7 @@ class UnopenableLogFile : public LogSetupTest, public testing::WithParamInterfac
 TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
 {
     ScratchFolder scratch;
-    std::filesystem::path folder = scratch.path();
+    std::filesystem::path folder = scratch.Path();
     HANDLE lock = INVALID_HANDLE_VALUE;
     switch (GetParam()) {
     case Obstacle::FolderInItsPlace:
@@ -177,8 +177,8 @@ TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
     auto file = diag::detail::OpenLogFile(folder, "Kestrova.log");
     EXPECT_FALSE(file.sink);
     EXPECT_FALSE(file.failure.empty());
-    diag::detail::InstallLogger(std::move(file), debugger_);
-    diag::info("still logging");
+    diag::detail::InstallLogger(std::move(file), m_debugger);
+    diag::Info("still logging");
     if (lock != INVALID_HANDLE_VALUE) {
         ::CloseHandle(lock);
     }
@@ -188,7 +188,7 @@ TEST_P(UnopenableLogFile, GoesOnWithTheDebuggerOutputAndSaysWhyOnce)
     ASSERT_EQ(logger->sinks().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<diag::DebuggerSink>(logger->sinks()[0]));
 
-    const auto lines = debugger_.Lines();
+    const auto lines = m_debugger.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex(EntryPattern("E", "SetUpLog: .+; the log goes to the debugger output only"))))
@@ -205,18 +205,18 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, UnopenableLogFile,
 // A known-folder query that answers as the test says and records what is given back.
 class ScriptedQuery final : public diag::detail::KnownFolderQuery {
 public:
-    ScriptedQuery(long a_result, const wchar_t* a_answer) noexcept : result_(a_result), answer_(a_answer) {}
+    ScriptedQuery(long a_result, const wchar_t* a_answer) noexcept : m_result(a_result), m_answer(a_answer) {}
 
     long Documents(wchar_t** a_path) noexcept override
     {
         *a_path = nullptr;
-        if (answer_ != nullptr) {
-            const std::size_t bytes = (std::wcslen(answer_) + 1) * sizeof(wchar_t);
+        if (m_answer != nullptr) {
+            const std::size_t bytes = (std::wcslen(m_answer) + 1) * sizeof(wchar_t);
             *a_path = static_cast<wchar_t*>(::CoTaskMemAlloc(bytes));
-            std::memcpy(*a_path, answer_, bytes);
+            std::memcpy(*a_path, m_answer, bytes);
         }
         handedOut = *a_path;
-        return result_;
+        return m_result;
     }
 
     void Release(void* a_memory) noexcept override
@@ -229,8 +229,8 @@ public:
     std::vector<void*> released;
 
 private:
-    const long result_;
-    const wchar_t* const answer_;
+    const long m_result;
+    const wchar_t* const m_answer;
 };
 
 struct FolderCase {
@@ -289,7 +289,7 @@ TEST_F(LogSetupTest, NamesTheFileAfterTheGivenName)
     ::CoTaskMemFree(documents);
 
     diag::SetUpLog("KestrovaDiagTests");
-    diag::info("named after the record");
+    diag::Info("named after the record");
 
     EXPECT_EQ(spdlog::default_logger()->name(), "Global");
     EXPECT_EQ(spdlog::default_logger()->sinks().size(), 2u);

@@ -32,19 +32,19 @@ public:
 
     void Write(const char* a_line) noexcept override
     {
-        const std::lock_guard lock(lock_);
-        lines_.emplace_back(a_line);
+        const std::lock_guard lock(m_lock);
+        m_lines.emplace_back(a_line);
     }
 
     [[nodiscard]] std::vector<std::string> Lines()
     {
-        const std::lock_guard lock(lock_);
-        return lines_;
+        const std::lock_guard lock(m_lock);
+        return m_lines;
     }
 
 private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;  // guarded by lock_
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;  // guarded by m_lock
 };
 
 // The texts of the entries of a log's bytes, after checking each line's frame.
@@ -70,7 +70,7 @@ std::multiset<std::string> EntryTexts(const std::string& a_bytes, std::vector<st
 TEST(LoggerThreads, EveryEntryFromEveryThreadArrivesWholeInBothSinks)
 {
     const kestrova::testing::ScratchFolder folder;
-    const auto path = folder.path() / "threads.log";
+    const auto path = folder.Path() / "threads.log";
     const auto previous = spdlog::default_logger();
     RecordingDebugger recording;  // outlives the logger, let go of when the previous one is back
     diag::detail::InstallLogger({std::make_shared<spdlog::sinks::basic_file_sink_mt>(spdlog::filename_t(path.native()), true), {}},
@@ -80,7 +80,7 @@ TEST(LoggerThreads, EveryEntryFromEveryThreadArrivesWholeInBothSinks)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < kLinesPerThread; ++i) {
-                diag::info("thread {} entry {} of a line long enough to be written in more than one piece {}", t, i,
+                diag::Info("thread {} entry {} of a line long enough to be written in more than one piece {}", t, i,
                            std::string(static_cast<std::size_t>(40 + i % 60), 'x'));
             }
         });

@@ -47,8 +47,8 @@ bool TrueWithin(Done a_done)
 class BoundedThread {
 public:
     explicit BoundedThread(std::function<void()> a_work)
-        : done_(std::make_shared<std::atomic<bool>>(false)),
-          thread_([done = done_, work = std::move(a_work)] {
+        : m_done(std::make_shared<std::atomic<bool>>(false)),
+          m_thread([done = m_done, work = std::move(a_work)] {
               work();
               done->store(true);
           })
@@ -58,24 +58,24 @@ public:
     BoundedThread& operator=(const BoundedThread&) = delete;
     ~BoundedThread()
     {
-        if (thread_.joinable()) {
-            thread_.detach();  // still blocked: it keeps its own share of the state
+        if (m_thread.joinable()) {
+            m_thread.detach();  // still blocked: it keeps its own share of the state
         }
     }
 
     // True when the thread ended within kBound.
     [[nodiscard]] bool Finished()
     {
-        if (!TrueWithin([this] { return done_->load(); })) {
+        if (!TrueWithin([this] { return m_done->load(); })) {
             return false;
         }
-        thread_.join();
+        m_thread.join();
         return true;
     }
 
 private:
-    std::shared_ptr<std::atomic<bool>> done_;
-    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> m_done;
+    std::thread m_thread;
 };
 
 // True once the waiting thread has set its flag, within kBound.

@@ -21,21 +21,21 @@ class PluginDll : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = ::LoadLibraryExW(PluginPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-        ASSERT_NE(module_, nullptr) << "cannot load Kestrova.dll beside the test program";
+        m_module = ::LoadLibraryExW(PluginPath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+        ASSERT_NE(m_module, nullptr) << "cannot load Kestrova.dll beside the test program";
     }
     void TearDown() override
     {
-        if (module_ != nullptr) {
-            ::FreeLibrary(module_);
+        if (m_module != nullptr) {
+            ::FreeLibrary(m_module);
         }
     }
-    HMODULE module_ = nullptr;
+    HMODULE m_module = nullptr;
 };
 
 TEST_F(PluginDll, VersionRecordHoldsWhoThePluginIsAndWhichGameItRunsOn)
 {
-    const auto* record = reinterpret_cast<const SFSEPluginVersionData*>(::GetProcAddress(module_, "SFSEPlugin_Version"));
+    const auto* record = reinterpret_cast<const SFSEPluginVersionData*>(::GetProcAddress(m_module, "SFSEPlugin_Version"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->dataVersion, 1U);
     EXPECT_EQ(record->pluginVersion, 0x01020000U);
@@ -55,7 +55,7 @@ TEST_F(PluginDll, VersionRecordHoldsWhoThePluginIsAndWhichGameItRunsOn)
     for (std::size_t i = nameLength; i < sizeof(record->pluginName); ++i) {
         EXPECT_EQ(record->pluginName[i], '\0') << i;
     }
-    EXPECT_NE(::GetProcAddress(module_, "SFSEPlugin_Load"), nullptr);
+    EXPECT_NE(::GetProcAddress(m_module, "SFSEPlugin_Load"), nullptr);
 }
 
 TEST(PluginVersionResource, NamesTheProductAndItsVersion)

@@ -37,7 +37,7 @@ public:
     {
         const HANDLE original = ::GetStdHandle(a_which);
         if (original != nullptr && original != INVALID_HANDLE_VALUE) {
-            ::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &handle_, 0, TRUE,
+            ::DuplicateHandle(::GetCurrentProcess(), original, ::GetCurrentProcess(), &m_handle, 0, TRUE,
                               DUPLICATE_SAME_ACCESS);
         }
     }
@@ -45,14 +45,14 @@ public:
     InheritableHandle& operator=(const InheritableHandle&) = delete;
     ~InheritableHandle() noexcept
     {
-        if (handle_ != nullptr) {
-            ::CloseHandle(handle_);
+        if (m_handle != nullptr) {
+            ::CloseHandle(m_handle);
         }
     }
-    HANDLE get() const noexcept { return handle_; }
+    HANDLE Get() const noexcept { return m_handle; }
 
 private:
-    HANDLE handle_ = nullptr;
+    HANDLE m_handle = nullptr;
 };
 
 using Child = testbed::ChildProcess;
@@ -67,7 +67,7 @@ HWND WaitForBox(const Child& a_child, const std::wstring& a_caption, DWORD a_mil
              box = ::FindWindowExW(nullptr, box, L"#32770", a_caption.c_str())) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(box, &owner);
-            if (owner == a_child.id() && ::IsWindowVisible(box)) {
+            if (owner == a_child.Id() && ::IsWindowVisible(box)) {
                 return box;
             }
         }
@@ -115,14 +115,14 @@ int wmain(int argc, wchar_t** argv)
     }
 
     testbed::OwnDesktop desktop(L"kestrova-fatal-box-");
-    if (!desktop.joined()) {
+    if (!desktop.Joined()) {
         std::fprintf(stderr, "FatalBoxCloser: cannot create and join a desktop (error %lu)\n", ::GetLastError());
         return kExitUsage;
     }
     const InheritableHandle input(STD_INPUT_HANDLE);
     const InheritableHandle errors(STD_ERROR_HANDLE);
-    const Child child(commandLine, desktop.name(), input.get(), errors.get());
-    if (!child.started()) {
+    const Child child(commandLine, desktop.Name(), input.Get(), errors.Get());
+    if (!child.Started()) {
         std::fprintf(stderr, "FatalBoxCloser: cannot start the program (error %lu)\n", ::GetLastError());
         return kExitUsage;
     }

@@ -24,7 +24,7 @@ public:
     ScriptExtenderStandIn& operator=(const ScriptExtenderStandIn&) = delete;
     ~ScriptExtenderStandIn() { g_standInInUse = nullptr; }
 
-    [[nodiscard]] const SFSE::LoadInterface* Load() const noexcept { return &load_; }
+    [[nodiscard]] const SFSE::LoadInterface* Load() const noexcept { return &m_load; }
 
     std::vector<std::uint32_t> queries;
     SFSE::PluginHandle handle = 7;
@@ -54,7 +54,7 @@ private:
         }
     }
 
-    const SFSE::LoadInterface load_{0, 0, 0, 0, &Query, &Handle, nullptr};
+    const SFSE::LoadInterface m_load{0, 0, 0, 0, &Query, &Handle, nullptr};
 };
 
 TEST(SfseInit, StoresTheHandleAndTheInterfacesOnceInTheirOrder)

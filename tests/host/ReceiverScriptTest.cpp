@@ -210,7 +210,7 @@ TEST(ReceiverScript, SkipsAByteOrderMarkAndEventBodies)
 
 TEST(NearestName, FindsTheNameATypoWasMeantToBe)
 {
-    constexpr std::array<std::string_view, 6> known{"load", "boot", "leaks", "StarMapMenu_OnCancel",
+    constexpr std::array<std::string_view, 6> kKnown{"load", "boot", "leaks", "StarMapMenu_OnCancel",
                                                     "StarMapMenu_OnClearRoute", "SaveLoadEvent"};
     struct Case {
         std::string_view word;
@@ -221,9 +221,9 @@ TEST(NearestName, FindsTheNameATypoWasMeantToBe)
                           Case{"OnCancel", "StarMapMenu_OnCancel"}, Case{"onclearroute", "StarMapMenu_OnClearRoute"},
                           Case{"SaveLoad", ""}, Case{"quit", ""}, Case{"", ""}, Case{"x", ""}}) {
         SCOPED_TRACE(c.word);
-        const auto nearest = hostreceiver::NearestName(c.word, known);
+        const auto nearest = hostreceiver::NearestName(c.word, kKnown);
         EXPECT_EQ(nearest.value_or(""), c.nearest);
-        EXPECT_EQ(hostreceiver::DidYouMean(c.word, known),
+        EXPECT_EQ(hostreceiver::DidYouMean(c.word, kKnown),
                   c.nearest.empty() ? std::string() : "did you mean " + std::string(c.nearest) + "?");
     }
 }
@@ -241,8 +241,8 @@ TEST(NearestName, CountsEditsIgnoringCase)
         EXPECT_EQ(hostreceiver::EditDistance(c.to, c.from), c.edits) << c.to << " / " << c.from;
     }
     // Of two names as near, the first.
-    constexpr std::array<std::string_view, 2> twins{"bat", "cat"};
-    EXPECT_EQ(hostreceiver::NearestName("hat", twins).value_or(""), "bat");
+    constexpr std::array<std::string_view, 2> kTwins{"bat", "cat"};
+    EXPECT_EQ(hostreceiver::NearestName("hat", kTwins).value_or(""), "bat");
 }
 
 // The word written is never offered back: a path set with a typo and read as written would

@@ -38,44 +38,44 @@ MATCHER_P2(Entry, id, offset, "")
 class AddressLibraryLoad : public kestrova::testing::WorkingDirectoryTest {
 protected:
     // A version of the test's own: 7.51.<n>.0.
-    static Version version_for(std::uint16_t a_case) { return Version(7, 51, a_case, 0); }
+    static Version VersionFor(std::uint16_t a_case) { return Version(7, 51, a_case, 0); }
 
-    static writer::LibraryHeader header_for(const Version& a_version)
+    static writer::LibraryHeader HeaderFor(const Version& a_version)
     {
         writer::LibraryHeader header;
         header.version = {a_version.major(), a_version.minor(), a_version.patch(), a_version.build()};
         return header;
     }
 
-    std::wstring put(const Bytes& a_bytes)
+    std::wstring Put(const Bytes& a_bytes)
     {
-        const auto path = directory() / "versionlib.bin";
-        writer::save(a_bytes, path);
+        const auto path = Directory() / "versionlib.bin";
+        writer::Save(a_bytes, path);
         return path.wstring();
     }
 
-    std::string path_text() const { return kestrova::testing::utf8(directory() / "versionlib.bin"); }
+    std::string PathText() const { return kestrova::testing::Utf8(Directory() / "versionlib.bin"); }
 
     AddressLibrary library;
 };
 
 TEST_F(AddressLibraryLoad, CreatesTheNamedMappingSorted)
 {
-    const Version version = version_for(1);
-    const auto bytes = writer::write_address_library(header_for(version), {{300, 0x3000}, {100, 0x1000}, {200, 0x2008}},
-                                                     writer::cycling_policy());
-    ASSERT_TRUE(library.load_file(put(bytes), version));
+    const Version version = VersionFor(1);
+    const auto bytes = writer::WriteAddressLibrary(HeaderFor(version), {{300, 0x3000}, {100, 0x1000}, {200, 0x2008}},
+                                                     writer::CyclingPolicy());
+    ASSERT_TRUE(library.load_file(Put(bytes), version));
 
     EXPECT_EQ(library.platform(), AddressLibrary::kPlatformMicrosoftStore);
     EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
     // Another plug-in sees the same table under the same name.
-    EXPECT_THAT(kestrova::testing::mapping_content("CommonLibSF-Offsets-v2-7-51-1-0-1", 3),
+    EXPECT_THAT(kestrova::testing::MappingContent("CommonLibSF-Offsets-v2-7-51-1-0-1", 3),
                 ::testing::ElementsAre(Entry(100, 0x1000), Entry(200, 0x2008), Entry(300, 0x3000)));
 }
 
 TEST_F(AddressLibraryLoad, AttachesToAnExistingMappingWithoutReadingRecords)
 {
-    const Version version = version_for(2);
+    const Version version = VersionFor(2);
     // Another plug-in decoded this version already.
     const std::wstring name = L"CommonLibSF-Offsets-v2-7-51-2-0-1";
     HANDLE other = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 32, name.c_str());
@@ -86,9 +86,9 @@ TEST_F(AddressLibraryLoad, AttachesToAnExistingMappingWithoutReadingRecords)
     shared[1] = {6, 0x60};
 
     // The file promises two records and holds none: reading them would be fatal.
-    writer::LibraryHeader header = header_for(version);
-    header.address_count = 2;
-    ASSERT_TRUE(library.load_file(put(writer::AddressLibraryWriter(header).bytes()), version));
+    writer::LibraryHeader header = HeaderFor(version);
+    header.addressCount = 2;
+    ASSERT_TRUE(library.load_file(Put(writer::AddressLibraryWriter(header).Bytes()), version));
     EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(5, 0x50), Entry(6, 0x60)));
 
     ::UnmapViewOfFile(shared);
@@ -97,13 +97,13 @@ TEST_F(AddressLibraryLoad, AttachesToAnExistingMappingWithoutReadingRecords)
 
 TEST_F(AddressLibraryLoad, ALaterLoadReplacesTheHeldMapping)
 {
-    const Version first = version_for(3);
-    const Version second = version_for(4);
-    ASSERT_TRUE(library.load_file(put(writer::write_address_library(header_for(first), {{1, 0x10}})), first));
-    ASSERT_TRUE(library.load_file(put(writer::write_address_library(header_for(second), {{2, 0x20}})), second));
+    const Version first = VersionFor(3);
+    const Version second = VersionFor(4);
+    ASSERT_TRUE(library.load_file(Put(writer::WriteAddressLibrary(HeaderFor(first), {{1, 0x10}})), first));
+    ASSERT_TRUE(library.load_file(Put(writer::WriteAddressLibrary(HeaderFor(second), {{2, 0x20}})), second));
     EXPECT_THAT(library.table(), ::testing::ElementsAre(Entry(2, 0x20)));
     // The first mapping was released, and with no other holder it is gone.
-    EXPECT_FALSE(kestrova::testing::mapping_exists("CommonLibSF-Offsets-v2-7-51-3-0-1"));
+    EXPECT_FALSE(kestrova::testing::MappingExists("CommonLibSF-Offsets-v2-7-51-3-0-1"));
 }
 
 TEST(AddressLibraryMapping, NameCarriesVersionAndPlatform)
@@ -116,22 +116,22 @@ TEST(AddressLibraryMapping, NameCarriesVersionAndPlatform)
 
 TEST_F(AddressLibraryLoad, EveryFailureIsFatalWithItsMessage)
 {
-    const Version version = version_for(5);
-    const REL::database::source_info source{path_text(), version, "Microsoft Store"};
+    const Version version = VersionFor(5);
+    const REL::database::source_info source{PathText(), version, "Microsoft Store"};
     const Bytes valid = [&] {
-        writer::AddressLibraryWriter file(header_for(version));
-        file.add({10, 0x1000}, writer::Encoding{0, 0, false});
-        file.add({11, 0x1008}, writer::Encoding{1, 1, true});
-        return file.bytes();
+        writer::AddressLibraryWriter file(HeaderFor(version));
+        file.Add({10, 0x1000}, writer::Encoding{0, 0, false});
+        file.Add({11, 0x1008}, writer::Encoding{1, 1, true});
+        return file.Bytes();
     }();
-    const auto with_header = [&](const std::function<void(writer::LibraryHeader&)>& change, const Bytes& records,
+    const auto withHeader = [&](const std::function<void(writer::LibraryHeader&)>& change, const Bytes& records,
                                  std::uint32_t count) {
-        writer::LibraryHeader header = header_for(version);
+        writer::LibraryHeader header = HeaderFor(version);
         change(header);
-        header.address_count = count;
+        header.addressCount = count;
         writer::AddressLibraryWriter file(header);
-        file.add_raw(records);
-        return file.bytes();
+        file.AddRaw(records);
+        return file.Bytes();
     };
     const auto same = [](writer::LibraryHeader&) {};
 
@@ -142,21 +142,21 @@ TEST_F(AddressLibraryLoad, EveryFailureIsFatalWithItsMessage)
     } cases[] = {
         {"header cut short", Bytes(valid.begin(), valid.begin() + 10), messages::truncated(source)},
         {"record cut short", Bytes(valid.begin(), valid.end() - 1), messages::truncated(source)},
-        {"format 1", with_header([](auto& h) { h.format = 1; }, {}, 0), messages::unsupported_format(1)},
-        {"format 3", with_header([](auto& h) { h.format = 3; }, {}, 0), messages::unsupported_format(3)},
-        {"version mismatch", with_header([](auto& h) { h.version[3] = 9; }, {}, 1),
+        {"format 1", withHeader([](auto& h) { h.format = 1; }, {}, 0), messages::unsupported_format(1)},
+        {"format 3", withHeader([](auto& h) { h.format = 3; }, {}, 0), messages::unsupported_format(3)},
+        {"version mismatch", withHeader([](auto& h) { h.version[3] = 9; }, {}, 1),
          "Address library version mismatch.\nRead-in: 7.51.5.9"},
-        {"unhandled type", with_header(same, {0x11, 0x0F, 0, 0}, 2), "unhandled type"},
-        {"address count 0", with_header(same, {}, 0), "failed to create shared mapping"},
+        {"unhandled type", withHeader(same, {0x11, 0x0F, 0, 0}, 2), "unhandled type"},
+        {"address count 0", withHeader(same, {}, 0), "failed to create shared mapping"},
         // Counts the file cannot hold are a file cut short, not a mapping the system refuses.
-        {"address count 0xFFFFFFFF", with_header(same, {0x11, 0x11}, 0xFFFFFFFF), messages::truncated(source)},
-        {"address count 200 million", with_header(same, {0x11, 0x11}, 200'000'000), messages::truncated(source)},
-        {"pointer size 0 with a scaled record", with_header([](auto& h) { h.pointer_size = 0; }, {0x11, 0x91}, 2),
+        {"address count 0xFFFFFFFF", withHeader(same, {0x11, 0x11}, 0xFFFFFFFF), messages::truncated(source)},
+        {"address count 200 million", withHeader(same, {0x11, 0x11}, 200'000'000), messages::truncated(source)},
+        {"pointer size 0 with a scaled record", withHeader([](auto& h) { h.pointerSize = 0; }, {0x11, 0x91}, 2),
          std::string(messages::zero_pointer_size)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const std::wstring path = put(test.bytes);
+        const std::wstring path = Put(test.bytes);
         EXPECT_EXIT(library.load_file(path, version), ::testing::ExitedWithCode(1), FatalWith(test.message));
     }
 }
@@ -164,16 +164,16 @@ TEST_F(AddressLibraryLoad, EveryFailureIsFatalWithItsMessage)
 TEST_F(AddressLibraryLoad, UnopenableFileIsFatal)
 {
     // Something exists at the path, but it is no file.
-    std::filesystem::create_directory(directory() / "versionlib.bin");
-    const std::wstring path = (directory() / "versionlib.bin").wstring();
-    EXPECT_EXIT(library.load_file(path, version_for(6)), ::testing::ExitedWithCode(1),
+    std::filesystem::create_directory(Directory() / "versionlib.bin");
+    const std::wstring path = (Directory() / "versionlib.bin").wstring();
+    EXPECT_EXIT(library.load_file(path, VersionFor(6)), ::testing::ExitedWithCode(1),
                 FatalWith("failed to open address library file"));
 }
 
 // The reader on stand-in mappings: what it asks of the system, and what another plug-in did.
 class StandInLoad : public AddressLibraryLoad {
 protected:
-    static std::wstring name_for(const Version& a_version)
+    static std::wstring NameFor(const Version& a_version)
     {
         const std::string name = AddressLibrary::mapping_name(a_version, AddressLibrary::kPlatformMicrosoftStore);
         return std::wstring(name.begin(), name.end());
@@ -204,15 +204,15 @@ private:
 // file was noticed.
 TEST_F(StandInLoad, ACountTheFileCannotHoldMakesNoMapping)
 {
-    const Version version = version_for(20);
-    const REL::database::source_info source{path_text(), version, "Microsoft Store"};
+    const Version version = VersionFor(20);
+    const REL::database::source_info source{PathText(), version, "Microsoft Store"};
     for (const std::uint32_t count : {0xFFFFFFFFu, 200'000'000u, 3u}) {
         SCOPED_TRACE(count);
-        writer::LibraryHeader header = header_for(version);
-        header.address_count = count;
+        writer::LibraryHeader header = HeaderFor(version);
+        header.addressCount = count;
         writer::AddressLibraryWriter file(header);
-        file.add_raw(Bytes{0x11, 0x11});  // two one-byte records
-        const std::wstring path = put(file.bytes());
+        file.AddRaw(Bytes{0x11, 0x11});  // two one-byte records
+        const std::wstring path = Put(file.Bytes());
         EXPECT_EXIT(
             {
                 TellingMappings mappings;
@@ -229,29 +229,29 @@ TEST_F(StandInLoad, ACountTheFileCannotHoldMakesNoMapping)
 // records were decoded and sorted over the table the other plug-in was filling.
 TEST_F(StandInLoad, AMappingMadeMeanwhileIsAttachedToNotFilled)
 {
-    const Version version = version_for(21);
+    const Version version = VersionFor(21);
     kestrova::testing::StandInMappings mappings;
     const std::vector<entry_t> theirs{{5, 0x50}, {6, 0x60}};
-    mappings.made_meanwhile(name_for(version), theirs);
+    mappings.MadeMeanwhile(NameFor(version), theirs);
 
     AddressLibrary reader(mappings);
-    ASSERT_TRUE(reader.load_file(put(writer::write_address_library(header_for(version), {{1, 0x10}, {2, 0x20}})), version));
+    ASSERT_TRUE(reader.load_file(Put(writer::WriteAddressLibrary(HeaderFor(version), {{1, 0x10}, {2, 0x20}})), version));
     EXPECT_EQ(mappings.creates, 1);
     EXPECT_THAT(reader.table(), ::testing::ElementsAre(Entry(5, 0x50), Entry(6, 0x60)));
-    EXPECT_EQ(mappings.entries(name_for(version)), theirs);
+    EXPECT_EQ(mappings.Entries(NameFor(version)), theirs);
 }
 
 // The same file with no other plug-in: created, filled and sorted, under the fill lock.
 TEST_F(StandInLoad, AMappingOfItsOwnIsFilled)
 {
-    const Version version = version_for(22);
+    const Version version = VersionFor(22);
     kestrova::testing::StandInMappings mappings;
     AddressLibrary reader(mappings);
-    ASSERT_TRUE(reader.load_file(put(writer::write_address_library(header_for(version), {{2, 0x20}, {1, 0x10}})), version));
+    ASSERT_TRUE(reader.load_file(Put(writer::WriteAddressLibrary(HeaderFor(version), {{2, 0x20}, {1, 0x10}})), version));
     EXPECT_EQ(mappings.creates, 1);
     EXPECT_EQ(mappings.fillLocks, 1);
     EXPECT_THAT(reader.table(), ::testing::ElementsAre(Entry(1, 0x10), Entry(2, 0x20)));
-    EXPECT_THAT(mappings.entries(name_for(version)), ::testing::ElementsAre(Entry(1, 0x10), Entry(2, 0x20)));
+    EXPECT_THAT(mappings.Entries(NameFor(version)), ::testing::ElementsAre(Entry(1, 0x10), Entry(2, 0x20)));
 }
 
 }  // namespace

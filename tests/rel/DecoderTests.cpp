@@ -28,46 +28,46 @@ using Bytes = std::vector<std::uint8_t>;
 const Version kGame(1, 9, 67, 0);
 const source_info kSource{"C:\\game\\Data\\SFSE\\Plugins\\versionlib-1-9-67-0-1.bin", kGame, "Microsoft Store"};
 
-writer::LibraryHeader header_for_game(std::uint32_t pointerSize = 8)
+writer::LibraryHeader HeaderForGame(std::uint32_t a_pointerSize = 8)
 {
     writer::LibraryHeader header;
     header.version = {1, 9, 67, 0};
-    header.pointer_size = pointerSize;
+    header.pointerSize = a_pointerSize;
     return header;
 }
 
 // A file with the given record bytes and record count.
-Bytes file_with_records(std::uint32_t count, const Bytes& records, std::uint32_t pointerSize = 8)
+Bytes FileWithRecords(std::uint32_t a_count, const Bytes& a_records, std::uint32_t a_pointerSize = 8)
 {
-    writer::LibraryHeader header = header_for_game(pointerSize);
-    header.address_count = count;
+    writer::LibraryHeader header = HeaderForGame(a_pointerSize);
+    header.addressCount = a_count;
     writer::AddressLibraryWriter file(header);
-    file.add_raw(records);
-    return file.bytes();
+    file.AddRaw(a_records);
+    return file.Bytes();
 }
 
-Bytes le(std::uint64_t value, int width)
+Bytes LittleEndian(std::uint64_t a_value, int a_width)
 {
     Bytes out;
-    for (int i = 0; i < width; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < a_width; ++i) {
+        out.push_back(static_cast<std::uint8_t>(a_value >> (8 * i)));
     }
     return out;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts)
+Bytes Cat(std::initializer_list<Bytes> a_parts)
 {
     Bytes out;
-    for (const Bytes& part : parts) {
+    for (const Bytes& part : a_parts) {
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
 }
 
 // An absolute first record (type 0x00): sets the previous identifier and offset.
-Bytes absolute(std::uint64_t id, std::uint64_t offset)
+Bytes Absolute(std::uint64_t a_id, std::uint64_t a_offset)
 {
-    return cat({{0x00}, le(id, 8), le(offset, 8)});
+    return Cat({{0x00}, LittleEndian(a_id, 8), LittleEndian(a_offset, 8)});
 }
 
 MATCHER_P2(Entry, id, offset, "")
@@ -86,50 +86,50 @@ struct RecordCase {
 constexpr std::uint64_t kTop = ~std::uint64_t{0};
 
 const RecordCase kRecordCases[] = {
-    {"code 0 reads eight-byte operands", 8, 1, absolute(0x0102030405060708, 0x1122334455667788),
+    {"code 0 reads eight-byte operands", 8, 1, Absolute(0x0102030405060708, 0x1122334455667788),
      {{0x0102030405060708, 0x1122334455667788}}},
     {"code 1 adds one to zero before the first record", 8, 1, {0x11}, {{1, 1}}},
-    {"code 2 adds one byte", 8, 2, cat({absolute(100, 0x1000), {0x22, 5, 0x10}}), {{100, 0x1000}, {105, 0x1010}}},
-    {"code 3 subtracts one byte", 8, 2, cat({absolute(100, 0x1000), {0x33, 5, 0x10}}), {{95, 0x0FF0}, {100, 0x1000}}},
-    {"code 4 adds two bytes", 8, 2, cat({absolute(100, 0x1000), {0x44}, le(0x0102, 2), le(0x0304, 2)}),
+    {"code 2 adds one byte", 8, 2, Cat({Absolute(100, 0x1000), {0x22, 5, 0x10}}), {{100, 0x1000}, {105, 0x1010}}},
+    {"code 3 subtracts one byte", 8, 2, Cat({Absolute(100, 0x1000), {0x33, 5, 0x10}}), {{95, 0x0FF0}, {100, 0x1000}}},
+    {"code 4 adds two bytes", 8, 2, Cat({Absolute(100, 0x1000), {0x44}, LittleEndian(0x0102, 2), LittleEndian(0x0304, 2)}),
      {{100, 0x1000}, {100 + 0x0102, 0x1000 + 0x0304}}},
-    {"code 5 subtracts two bytes", 8, 2, cat({absolute(1000, 0x1000), {0x55}, le(0x0102, 2), le(0x0304, 2)}),
+    {"code 5 subtracts two bytes", 8, 2, Cat({Absolute(1000, 0x1000), {0x55}, LittleEndian(0x0102, 2), LittleEndian(0x0304, 2)}),
      {{1000 - 0x0102, 0x1000 - 0x0304}, {1000, 0x1000}}},
-    {"code 6 reads a two-byte value", 8, 2, cat({absolute(1, 0x9000), {0x66}, le(0x1234, 2), le(0x5678, 2)}),
+    {"code 6 reads a two-byte value", 8, 2, Cat({Absolute(1, 0x9000), {0x66}, LittleEndian(0x1234, 2), LittleEndian(0x5678, 2)}),
      {{1, 0x9000}, {0x1234, 0x5678}}},
     {"code 7 reads a four-byte value", 8, 2,
-     cat({absolute(1, 0x9000), {0x77}, le(0x89ABCDEF, 4), le(0x01020304, 4)}), {{1, 0x9000}, {0x89ABCDEF, 0x01020304}}},
+     Cat({Absolute(1, 0x9000), {0x77}, LittleEndian(0x89ABCDEF, 4), LittleEndian(0x01020304, 4)}), {{1, 0x9000}, {0x89ABCDEF, 0x01020304}}},
     {"identifier and offset codes come from their own bits", 8, 2,
-     cat({absolute(100, 0x1000), {0x62, 7}, le(0x4321, 2)}), {{100, 0x1000}, {107, 0x4321}}},
-    {"offset code 0 after identifier code 7", 8, 1, cat({{0x07}, le(0x10, 4), le(0x123456789A, 8)}),
+     Cat({Absolute(100, 0x1000), {0x62, 7}, LittleEndian(0x4321, 2)}), {{100, 0x1000}, {107, 0x4321}}},
+    {"offset code 0 after identifier code 7", 8, 1, Cat({{0x07}, LittleEndian(0x10, 4), LittleEndian(0x123456789A, 8)}),
      {{0x10, 0x123456789A}}},
-    {"scaled code 1 after 0x1000 with pointer size 8 gives 0x1008", 8, 2, cat({absolute(1, 0x1000), {0x91}}),
+    {"scaled code 1 after 0x1000 with pointer size 8 gives 0x1008", 8, 2, Cat({Absolute(1, 0x1000), {0x91}}),
      {{1, 0x1000}, {2, 0x1008}}},
-    {"scaled code 2 adds pointer-size units", 8, 2, cat({absolute(1, 0x1000), {0xA1, 3}}), {{1, 0x1000}, {2, 0x1018}}},
-    {"scaled code 3 subtracts pointer-size units", 4, 2, cat({absolute(1, 0x1000), {0xB1, 3}}),
+    {"scaled code 2 adds pointer-size units", 8, 2, Cat({Absolute(1, 0x1000), {0xA1, 3}}), {{1, 0x1000}, {2, 0x1018}}},
+    {"scaled code 3 subtracts pointer-size units", 4, 2, Cat({Absolute(1, 0x1000), {0xB1, 3}}),
      {{1, 0x1000}, {2, 0x1000 - 12}}},
-    {"scaled code 6 multiplies an absolute value", 8, 1, cat({{0xE1}, le(0x0010, 2)}), {{1, 0x80}}},
-    {"scaled code 0 multiplies an eight-byte value", 8, 1, cat({{0x81}, le(0x10, 8)}), {{1, 0x80}}},
-    {"scaled division of an unaligned previous offset truncates", 8, 2, cat({absolute(1, 0x1004), {0x91}}),
+    {"scaled code 6 multiplies an absolute value", 8, 1, Cat({{0xE1}, LittleEndian(0x0010, 2)}), {{1, 0x80}}},
+    {"scaled code 0 multiplies an eight-byte value", 8, 1, Cat({{0x81}, LittleEndian(0x10, 8)}), {{1, 0x80}}},
+    {"scaled division of an unaligned previous offset truncates", 8, 2, Cat({Absolute(1, 0x1004), {0x91}}),
      {{1, 0x1004}, {2, 0x1008}}},
     {"the previous offset after a scaled record is the multiplied one", 8, 3,
-     cat({absolute(1, 0x1000), {0x91}, {0x11}}), {{1, 0x1000}, {2, 0x1008}, {3, 0x1009}}},
+     Cat({Absolute(1, 0x1000), {0x91}, {0x11}}), {{1, 0x1000}, {2, 0x1008}, {3, 0x1009}}},
     {"codes 3 below zero wrap around", 8, 1, {0x33, 1, 2}, {{kTop, kTop - 1}}},
-    {"codes 5 below zero wrap around", 8, 1, cat({{0x55}, le(0x0102, 2), le(0x0001, 2)}),
+    {"codes 5 below zero wrap around", 8, 1, Cat({{0x55}, LittleEndian(0x0102, 2), LittleEndian(0x0001, 2)}),
      {{kTop - 0x0101, kTop}}},
-    {"codes 1 and 2 above the top wrap around", 8, 2, cat({absolute(kTop, kTop - 1), {0x21, 3}}),
+    {"codes 1 and 2 above the top wrap around", 8, 2, Cat({Absolute(kTop, kTop - 1), {0x21, 3}}),
      {{0, 1}, {kTop, kTop - 1}}},
     {"records out of order are sorted, previous is the record before", 8, 4,
-     cat({{0x66}, le(30, 2), le(0x300, 2), {0x66}, le(10, 2), le(0x100, 2), {0x11}, {0x66}, le(20, 2), le(0x200, 2)}),
+     Cat({{0x66}, LittleEndian(30, 2), LittleEndian(0x300, 2), {0x66}, LittleEndian(10, 2), LittleEndian(0x100, 2), {0x11}, {0x66}, LittleEndian(20, 2), LittleEndian(0x200, 2)}),
      {{10, 0x100}, {11, 0x101}, {20, 0x200}, {30, 0x300}}},
-    {"bytes after the last record are not read", 8, 1, cat({{0x11}, {0xFF, 0xFF, 0xFF}}), {{1, 1}}},
+    {"bytes after the last record are not read", 8, 1, Cat({{0x11}, {0xFF, 0xFF, 0xFF}}), {{1, 1}}},
 };
 
 TEST(AddressLibraryRecords, DecodeEveryCode)
 {
     for (const RecordCase& test : kRecordCases) {
         SCOPED_TRACE(test.name);
-        const auto result = decode(file_with_records(test.count, test.records, test.pointerSize), kSource);
+        const auto result = decode(FileWithRecords(test.count, test.records, test.pointerSize), kSource);
         ASSERT_TRUE(result.file) << result.error->message;
         std::vector<::testing::Matcher<const entry_t&>> expected;
         for (const auto& [id, offset] : test.expected) {
@@ -146,7 +146,7 @@ TEST(AddressLibraryRecords, EveryTypeByteOnce)
     for (unsigned type = 0; type < 256; ++type) {
         for (std::uint32_t pointerSize : {8u, 0u}) {
             SCOPED_TRACE("type " + std::to_string(type) + ", pointer size " + std::to_string(pointerSize));
-            const auto result = decode(file_with_records(1, cat({{static_cast<std::uint8_t>(type)}, zeros}), pointerSize),
+            const auto result = decode(FileWithRecords(1, Cat({{static_cast<std::uint8_t>(type)}, zeros}), pointerSize),
                                        kSource);
             if ((type & 0x0F) > 7) {
                 ASSERT_TRUE(result.error);
@@ -165,11 +165,11 @@ TEST(AddressLibraryRecords, EveryTypeByteOnce)
 
 TEST(AddressLibraryRecords, PointerSizeZeroFailsOnlyAtTheFirstScaledRecord)
 {
-    const auto unscaled = decode(file_with_records(2, cat({absolute(1, 0x1000), {0x11}}), 0), kSource);
+    const auto unscaled = decode(FileWithRecords(2, Cat({Absolute(1, 0x1000), {0x11}}), 0), kSource);
     ASSERT_TRUE(unscaled.file);
     EXPECT_THAT(unscaled.file->table, ::testing::ElementsAre(Entry(1, 0x1000), Entry(2, 0x1001)));
 
-    const auto scaled = decode(file_with_records(3, cat({absolute(1, 0x1000), {0x11}, {0x91}}), 0), kSource);
+    const auto scaled = decode(FileWithRecords(3, Cat({Absolute(1, 0x1000), {0x11}, {0x91}}), 0), kSource);
     ASSERT_TRUE(scaled.error);
     EXPECT_EQ(scaled.error->message, messages::zero_pointer_size);
 }
@@ -178,7 +178,7 @@ TEST(AddressLibraryHeader, VersionKeepsLowSixteenBitsOfEachField)
 {
     writer::LibraryHeader header;
     header.version = {0x10001, 9, -1, 0x7FFF0000};
-    const Bytes bytes = writer::AddressLibraryWriter(header).bytes();
+    const Bytes bytes = writer::AddressLibraryWriter(header).Bytes();
     REL::database::span_source source(bytes);
     REL::database::istream_t in(source);
     REL::database::header_t read;
@@ -191,11 +191,11 @@ TEST(AddressLibraryHeader, NameOfAnyLengthIsConsumed)
     for (const std::string& name : {std::string(), std::string("Starfield"), std::string(19, 'n'), std::string(20, 'n'),
                                    std::string(300, 'n')}) {
         SCOPED_TRACE("name length " + std::to_string(name.size()));
-        writer::LibraryHeader header = header_for_game();
+        writer::LibraryHeader header = HeaderForGame();
         header.name = name;
         writer::AddressLibraryWriter file(header);
-        file.add({34452, 0x1234}, writer::Encoding{0, 0, false});
-        const auto result = decode(file.bytes(), kSource);
+        file.Add({34452, 0x1234}, writer::Encoding{0, 0, false});
+        const auto result = decode(file.Bytes(), kSource);
         ASSERT_TRUE(result.file) << result.error->message;
         EXPECT_EQ(std::string(result.file->header.name), name.substr(0, 19));
         EXPECT_THAT(result.file->table, ::testing::ElementsAre(Entry(34452, 0x1234)));
@@ -207,7 +207,7 @@ TEST(AddressLibraryHeader, FormatOtherThanTwoIsRejectedBeforeAnythingElse)
     for (const std::uint32_t format : {1u, 3u, 0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(format);
         // Nothing but the format field: the format is judged before the file is found too short.
-        const auto result = decode(le(format, 4), kSource);
+        const auto result = decode(LittleEndian(format, 4), kSource);
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->kind, failure_kind::unsupported_format);
         EXPECT_EQ(result.error->message, messages::unsupported_format(format));
@@ -216,9 +216,9 @@ TEST(AddressLibraryHeader, FormatOtherThanTwoIsRejectedBeforeAnythingElse)
 
 TEST(AddressLibraryHeader, VersionOtherThanTheGameIsAMismatch)
 {
-    writer::LibraryHeader header = header_for_game();
+    writer::LibraryHeader header = HeaderForGame();
     header.version = {1, 9, 67, 1};
-    const auto result = decode(writer::AddressLibraryWriter(header).bytes(), kSource);
+    const auto result = decode(writer::AddressLibraryWriter(header).Bytes(), kSource);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind, failure_kind::version_mismatch);
     EXPECT_EQ(result.error->message, "Address library version mismatch.\nRead-in: 1.9.67.1");
@@ -226,8 +226,8 @@ TEST(AddressLibraryHeader, VersionOtherThanTheGameIsAMismatch)
 
 TEST(AddressLibraryHeader, HugeNameLengthIsAShortFileNotAnAllocation)
 {
-    writer::LibraryHeader header = header_for_game();
-    Bytes bytes = writer::AddressLibraryWriter(header).bytes();
+    writer::LibraryHeader header = HeaderForGame();
+    Bytes bytes = writer::AddressLibraryWriter(header).Bytes();
     bytes[20] = bytes[21] = bytes[22] = bytes[23] = 0xFF;  // the name length field
     const auto result = decode(bytes, kSource);
     ASSERT_TRUE(result.error);
@@ -236,12 +236,12 @@ TEST(AddressLibraryHeader, HugeNameLengthIsAShortFileNotAnAllocation)
 
 TEST(AddressLibraryFile, CutAtEveryByteIsAShortFile)
 {
-    writer::AddressLibraryWriter file(header_for_game());
-    file.add({100, 0x1000}, writer::Encoding{0, 0, false});
-    file.add({101, 0x1008}, writer::Encoding{1, 1, true});
-    file.add({300, 0x2000}, writer::Encoding{4, 7, false});
-    file.add({299, 0x1F00}, writer::Encoding{3, 5, false});
-    const Bytes whole = file.bytes();
+    writer::AddressLibraryWriter file(HeaderForGame());
+    file.Add({100, 0x1000}, writer::Encoding{0, 0, false});
+    file.Add({101, 0x1008}, writer::Encoding{1, 1, true});
+    file.Add({300, 0x2000}, writer::Encoding{4, 7, false});
+    file.Add({299, 0x1F00}, writer::Encoding{3, 5, false});
+    const Bytes whole = file.Bytes();
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         const auto result = decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), kSource);
@@ -257,7 +257,7 @@ TEST(AddressLibraryFile, CutAtEveryByteIsAShortFile)
 
 TEST(AddressLibraryFile, CountBeyondTheRecordsIsAShortFile)
 {
-    const auto result = decode(file_with_records(1000000, {0x11, 0x11}), kSource);
+    const auto result = decode(FileWithRecords(1000000, {0x11, 0x11}), kSource);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind, failure_kind::truncated);
 }
@@ -305,7 +305,7 @@ TEST(AddressLibraryWriter, PoliciesRoundTrip)
 {
     // Values chosen so that record i can take identifier code i % 8, offset code (i / 8) % 8 and
     // the scaled bit (i / 64) % 2: one round of the cycling policy per 128 records.
-    const auto value_for = [](std::uint8_t code, std::uint64_t previous, std::uint64_t salt) -> std::uint64_t {
+    const auto valueFor = [](std::uint8_t code, std::uint64_t previous, std::uint64_t salt) -> std::uint64_t {
         switch (code) {
         case 0: return 0x0123456789AB0000 + salt;
         case 1: return previous + 1;
@@ -321,9 +321,9 @@ TEST(AddressLibraryWriter, PoliciesRoundTrip)
     std::uint64_t id = 0;
     std::uint64_t offset = 0;
     for (std::uint64_t i = 0; i < 3 * 128; ++i) {
-        id = value_for(static_cast<std::uint8_t>(i % 8), id, i);
+        id = valueFor(static_cast<std::uint8_t>(i % 8), id, i);
         const auto offsetCode = static_cast<std::uint8_t>((i / 8) % 8);
-        offset = (i / 64) % 2 == 0 ? value_for(offsetCode, offset, i) : 8 * value_for(offsetCode, offset / 8, i);
+        offset = (i / 64) % 2 == 0 ? valueFor(offsetCode, offset, i) : 8 * valueFor(offsetCode, offset / 8, i);
         entries.push_back({id, offset});
     }
     std::vector<entry_t> sorted;
@@ -333,17 +333,17 @@ TEST(AddressLibraryWriter, PoliciesRoundTrip)
     std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.id < b.id; });
 
     const std::pair<const char*, writer::EncodingPolicy> policies[] = {
-        {"compact", writer::compact_policy()}, {"absolute", writer::absolute_policy()},
-        {"cycling", writer::cycling_policy()}};
+        {"compact", writer::CompactPolicy()}, {"absolute", writer::AbsolutePolicy()},
+        {"cycling", writer::CyclingPolicy()}};
     for (const auto& [name, policy] : policies) {
         SCOPED_TRACE(name);
         std::set<std::uint8_t> types;
         const auto recording = [&, &chosen = policy](const writer::RecordContext& context) {
             const writer::Encoding encoding = chosen(context);
-            types.insert(encoding.type_byte());
+            types.insert(encoding.TypeByte());
             return encoding;
         };
-        const auto result = decode(writer::write_address_library(header_for_game(), entries, recording), kSource);
+        const auto result = decode(writer::WriteAddressLibrary(HeaderForGame(), entries, recording), kSource);
         ASSERT_TRUE(result.file) << result.error->message;
         ASSERT_EQ(result.file->table.size(), sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -380,9 +380,9 @@ TEST(AddressLibraryWriter, RefusesEncodingsThatCannotRepresentTheRecord)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        writer::AddressLibraryWriter file(header_for_game(test.pointerSize));
-        EXPECT_THROW(file.add(test.entry, test.encoding), std::invalid_argument);
-        EXPECT_EQ(file.record_count(), 0u);
+        writer::AddressLibraryWriter file(HeaderForGame(test.pointerSize));
+        EXPECT_THROW(file.Add(test.entry, test.encoding), std::invalid_argument);
+        EXPECT_EQ(file.RecordCount(), 0u);
     }
 }
 

@@ -38,8 +38,8 @@ std::vector<std::uint8_t> LibraryBytes()
     writer::LibraryHeader header;
     header.version = {1, 9, 71, 0};
     // Out of order in the file: the load sorts.
-    return writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {40, 0x4F0}, {20, 0x208}},
-                                         writer::cycling_policy());
+    return writer::WriteAddressLibrary(header, {{30, 0x300}, {10, 0x100}, {40, 0x4F0}, {20, 0x208}},
+                                         writer::CyclingPolicy());
 }
 
 // a_threads threads, started together, each looking up every identifier of kTable; the number of
@@ -66,13 +66,13 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder.emplace(kestrova::testing::ScratchFolder::Mode::kEnter, std::string("rel-first-") + info->name());
-        writer::save(LibraryBytes(), file_path());
+        writer::Save(LibraryBytes(), FilePath());
     }
     void TearDown() override { m_folder.reset(); }
 
-    std::filesystem::path file_path() const
+    std::filesystem::path FilePath() const
     {
-        return m_folder->path() / "Data" / "SFSE" / "Plugins" / "versionlib-1-9-71-0-1.bin";
+        return m_folder->Path() / "Data" / "SFSE" / "Plugins" / "versionlib-1-9-71-0-1.bin";
     }
 
 private:
@@ -89,10 +89,10 @@ TEST_F(FirstLookup, FromManyThreadsReadsTheFileAndFillsTheTableOnce)
 
         EXPECT_EQ(RaceFirstLookups(reader, 12), 0);
         EXPECT_EQ(load.opens, 1);
-        EXPECT_EQ(std::filesystem::path(load.opened), file_path());
+        EXPECT_EQ(std::filesystem::path(load.opened), FilePath());
         EXPECT_EQ(mappings.creates, 1);
         EXPECT_EQ(mappings.fillLocks, 1);
-        EXPECT_EQ(mappings.entries(kMappingName), kTable);
+        EXPECT_EQ(mappings.Entries(kMappingName), kTable);
         EXPECT_EQ(reader.platform(), REL::AddressLibrary::kPlatformMicrosoftStore);
     }
 }
@@ -102,11 +102,11 @@ TEST_F(FirstLookup, FromManyThreadsAttachesOnceToATableAnotherPluginMade)
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         kestrova::testing::StandInMappings mappings;
-        auto& made = mappings.put(kMappingName, kTable.size() * sizeof(entry_t));
+        auto& made = mappings.Put(kMappingName, kTable.size() * sizeof(entry_t));
         std::memcpy(made.bytes.data(), kTable.data(), made.bytes.size());
         // Only the header is left in the file: decoding the records would be fatal.
         std::vector<std::uint8_t> bytes = LibraryBytes();
-        bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
+        bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).HeaderSize());
         MemoryLoad load(kGameVersion, std::move(bytes));
         REL::AddressLibrary reader(mappings, load);
 
@@ -130,7 +130,7 @@ TEST_F(FirstLookup, ASecondReaderWaitsForTheFirstOnesFill)
     EXPECT_EQ(race.wrongLookups, 0);
     EXPECT_EQ(mappings.creates, 1);
     EXPECT_EQ(mappings.fillLocks, 2);
-    EXPECT_EQ(mappings.entries(kMappingName), kTable);
+    EXPECT_EQ(mappings.Entries(kMappingName), kTable);
 }
 
 }  // namespace

@@ -35,41 +35,41 @@ constexpr const char* kVersionText = KESTROVA_TEST_GAME_VERSION_NAME;
 
 class AddressLookup : public kestrova::testing::WorkingDirectoryTest {
 protected:
-    std::filesystem::path file_path(bool a_steam) const
+    std::filesystem::path FilePath(bool a_steam) const
     {
-        return directory() / "Data" / "SFSE" / "Plugins" /
+        return Directory() / "Data" / "SFSE" / "Plugins" /
                (std::string("versionlib-") + kVersionText + (a_steam ? "" : "-1") + ".bin");
     }
 
-    std::vector<std::uint8_t> library_bytes() const
+    std::vector<std::uint8_t> LibraryBytes() const
     {
         writer::LibraryHeader header;
         header.version = {KESTROVA_TEST_GAME_VERSION};
-        return writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::cycling_policy());
+        return writer::WriteAddressLibrary(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::CyclingPolicy());
     }
 
-    void put_library(bool a_steam) const { writer::save(library_bytes(), file_path(a_steam)); }
+    void PutLibrary(bool a_steam) const { writer::Save(LibraryBytes(), FilePath(a_steam)); }
 
-    static HMODULE load_steam_stub() { return ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str()); }
+    static HMODULE LoadSteamStub() { return ::LoadLibraryW((testbed::ProgramFolder() / "steam_api64.dll").c_str()); }
 
     AddressLibrary library;
 };
 
 TEST_F(AddressLookup, MicrosoftStoreFileName)
 {
-    put_library(false);
+    PutLibrary(false);
     ASSERT_EQ(::GetModuleHandleW(L"steam_api64"), nullptr);
-    EXPECT_EQ(std::filesystem::path(library.addresslib_filename()), file_path(false));
+    EXPECT_EQ(std::filesystem::path(library.addresslib_filename()), FilePath(false));
     EXPECT_EQ(library.platform(), AddressLibrary::kPlatformMicrosoftStore);
     EXPECT_EQ(library.platform_name(), "Microsoft Store");
 }
 
 TEST_F(AddressLookup, SteamFileName)
 {
-    put_library(true);
-    HMODULE steam = load_steam_stub();
+    PutLibrary(true);
+    HMODULE steam = LoadSteamStub();
     ASSERT_NE(steam, nullptr);
-    EXPECT_EQ(std::filesystem::path(library.addresslib_filename()), file_path(true));
+    EXPECT_EQ(std::filesystem::path(library.addresslib_filename()), FilePath(true));
     EXPECT_EQ(library.platform(), AddressLibrary::kPlatformSteam);
     EXPECT_EQ(library.platform_name(), "Steam");
     ::FreeLibrary(steam);
@@ -77,16 +77,16 @@ TEST_F(AddressLookup, SteamFileName)
 
 TEST_F(AddressLookup, MissingFileIsFatal)
 {
-    const std::string expected = "Failed to find address library file: \n" + kestrova::testing::utf8(file_path(false));
+    const std::string expected = "Failed to find address library file: \n" + kestrova::testing::Utf8(FilePath(false));
     EXPECT_EXIT(library.addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
     // A file for the other platform does not count.
-    put_library(true);
+    PutLibrary(true);
     EXPECT_EXIT(library.addresslib_filename(), ::testing::ExitedWithCode(1), FatalWith(expected));
 }
 
 TEST_F(AddressLookup, ResolvesFromThreadsAndSharesTheMapping)
 {
-    put_library(false);
+    PutLibrary(false);
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
     for (int i = 0; i < 8; ++i) {
@@ -101,15 +101,15 @@ TEST_F(AddressLookup, ResolvesFromThreadsAndSharesTheMapping)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(library.id2offset(30), 0x300u);
-    EXPECT_EQ(kestrova::testing::mapping_content(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1", 3),
+    EXPECT_EQ(kestrova::testing::MappingContent(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1", 3),
               std::vector<REL::database::entry_t>(library.table().begin(), library.table().end()));
-    EXPECT_FALSE(kestrova::testing::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
+    EXPECT_FALSE(kestrova::testing::MappingExists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
 }
 
 // The process's own reader behind the kit's static interface, and address_of_id on it.
 TEST_F(AddressLookup, TheStaticInterfaceIsTheProcessReader)
 {
-    put_library(false);
+    PutLibrary(false);
     EXPECT_EQ(REL::address_of_id(30), reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr)) + 0x300);
     EXPECT_EQ(IDDatabase::id2offset(20), 0x208u);
     EXPECT_EQ(IDDatabase::table().data(), IDDatabase::instance().table().data());
@@ -120,7 +120,7 @@ TEST_F(AddressLookup, TheStaticInterfaceIsTheProcessReader)
 // (one mapping made, one fill), and every thread gets the table whole.
 TEST_F(AddressLookup, TheFirstLookupFromManyThreadsLoadsOnce)
 {
-    put_library(false);
+    PutLibrary(false);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         kestrova::testing::StandInMappings mappings;
@@ -142,25 +142,25 @@ TEST_F(AddressLookup, TheFirstLookupFromManyThreadsLoadsOnce)
 
 TEST_F(AddressLookup, SteamBuildUsesTheSteamMapping)
 {
-    put_library(true);
-    HMODULE steam = load_steam_stub();
+    PutLibrary(true);
+    HMODULE steam = LoadSteamStub();
     ASSERT_NE(steam, nullptr);
     EXPECT_EQ(library.id2offset(10), 0x100u);
-    EXPECT_TRUE(kestrova::testing::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
-    EXPECT_FALSE(kestrova::testing::mapping_exists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1"));
+    EXPECT_TRUE(kestrova::testing::MappingExists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-0"));
+    EXPECT_FALSE(kestrova::testing::MappingExists(std::string("CommonLibSF-Offsets-v2-") + kVersionText + "-1"));
     ::FreeLibrary(steam);
 }
 
 TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
 {
-    auto bytes = library_bytes();
+    auto bytes = LibraryBytes();
     bytes.pop_back();
-    writer::save(bytes, file_path(true));
+    writer::Save(bytes, FilePath(true));
     const std::string expected =
-        messages::truncated({kestrova::testing::utf8(file_path(true)), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
+        messages::truncated({kestrova::testing::Utf8(FilePath(true)), REL::Version(KESTROVA_TEST_GAME_VERSION), "Steam"});
     EXPECT_EXIT(
         {
-            load_steam_stub();
+            LoadSteamStub();
             library.id2offset(10);
         },
         ::testing::ExitedWithCode(1), FatalWith(expected));
@@ -168,7 +168,7 @@ TEST_F(AddressLookup, ShortFileOnSteamNamesTheSteamPlatform)
 
 TEST_F(AddressLookup, AbsentIdentifierIsFatal)
 {
-    put_library(false);
+    PutLibrary(false);
     for (const std::uint64_t absent : {std::uint64_t{5}, std::uint64_t{15}, std::uint64_t{25}, std::uint64_t{35}}) {
         SCOPED_TRACE(absent);
         EXPECT_EXIT(library.id2offset(absent), ::testing::ExitedWithCode(1), FatalWith(messages::id_not_found(absent)));
@@ -177,14 +177,14 @@ TEST_F(AddressLookup, AbsentIdentifierIsFatal)
 
 TEST_F(AddressLookup, SecondModuleAttachesWithoutReadingTheRecords)
 {
-    put_library(false);
+    PutLibrary(false);
     ASSERT_EQ(library.id2offset(10), 0x100u);
     // Only the header is left: decoding the records again would be fatal.
-    auto bytes = library_bytes();
-    bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).header_size());
-    writer::save(bytes, file_path(false));
+    auto bytes = LibraryBytes();
+    bytes.resize(writer::AddressLibraryWriter(writer::LibraryHeader{}).HeaderSize());
+    writer::Save(bytes, FilePath(false));
 
-    HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "rel_second_module.dll").c_str());
+    HMODULE second = ::LoadLibraryW((testbed::ProgramFolder() / "kestrova_rel_second_module.dll").c_str());
     ASSERT_NE(second, nullptr);
     using IdToOffset = std::uint64_t (*)(std::uint64_t);
     using AddressOfId = std::uintptr_t (*)(std::uint64_t);

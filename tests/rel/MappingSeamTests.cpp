@@ -76,9 +76,9 @@ TEST_F(SystemFillLock, ASecondReaderWaitsForTheFirstOnesFill)
     writer::LibraryHeader header;
     header.version = {KESTROVA_TEST_GAME_VERSION};
     const std::vector<std::uint8_t> bytes =
-        writer::write_address_library(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::cycling_policy());
+        writer::WriteAddressLibrary(header, {{30, 0x300}, {10, 0x100}, {20, 0x208}}, writer::CyclingPolicy());
     // The readers look for the file below the working directory; its bytes come from memory.
-    writer::save(bytes, directory() / "Data" / "SFSE" / "Plugins" / (std::string("versionlib-") + kVersionText + "-1.bin"));
+    writer::Save(bytes, Directory() / "Data" / "SFSE" / "Plugins" / (std::string("versionlib-") + kVersionText + "-1.bin"));
 
     const kestrova::testing::FillRace race = kestrova::testing::RaceAFill(REL::system_mappings(), version, bytes, table);
 

@@ -15,7 +15,7 @@
 namespace kestrova::testing {
 
 // The table of the named mapping, read through a view of a_count entries; empty if it does not exist.
-inline std::vector<REL::database::entry_t> mapping_content(const std::string& a_name, std::size_t a_count)
+inline std::vector<REL::database::entry_t> MappingContent(const std::string& a_name, std::size_t a_count)
 {
     const std::wstring name(a_name.begin(), a_name.end());
     std::vector<REL::database::entry_t> content;
@@ -32,7 +32,7 @@ inline std::vector<REL::database::entry_t> mapping_content(const std::string& a_
     return content;
 }
 
-inline bool mapping_exists(const std::string& a_name)
+inline bool MappingExists(const std::string& a_name)
 {
     const std::wstring name(a_name.begin(), a_name.end());
     HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());

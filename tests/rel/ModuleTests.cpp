@@ -55,9 +55,9 @@ TEST(GameModule, FailuresAreFatal)
     };
     const auto utf8 = [](const std::wstring& a_path) { return diag::WideToUtf8(a_path).value(); };
     const std::wstring noResource = library("steam_api64.dll");
-    const std::wstring notANumber = library("rel_version_not_a_number.dll");
-    const std::wstring outOfRange = library("rel_version_out_of_range.dll");
-    const std::wstring shortVersion = library("rel_version_short.dll");
+    const std::wstring notANumber = library("kestrova_rel_version_not_a_number.dll");
+    const std::wstring outOfRange = library("kestrova_rel_version_out_of_range.dll");
+    const std::wstring shortVersion = library("kestrova_rel_version_short.dll");
     const std::wstring longPath = L"C:\\" + std::wstring(300, L'd') + L"\\Starfield.exe";
 
     const struct {
@@ -190,7 +190,7 @@ TEST(GameModuleInPlayersFolders, TheExecutableIsFoundWherever)
     for (const auto& folder : PlayerFolders(L"exe", false)) {
         SCOPED_TRACE(folder.name);
         const auto root = std::filesystem::temp_directory_path() / folder.below;
-        const auto program = CopyInto(root, L"rel_module_probe.exe", L"Starfield.exe");
+        const auto program = CopyInto(root, L"kestrova_rel_module_probe.exe", L"Starfield.exe");
         const auto [code, output] = RunCapturingOutput(program);
         EXPECT_EQ(code, 0u) << output;
         // The probe's version resource is its own, 1.9.71.n (given by the test registration).
@@ -207,7 +207,7 @@ TEST(GameModuleInPlayersFolders, AModuleIsFoundByItsWholePath)
     for (const auto& folder : PlayerFolders(L"dll", true)) {
         SCOPED_TRACE(folder.name);
         const auto root = std::filesystem::temp_directory_path() / folder.below;
-        const auto library = CopyInto(root, L"rel_version_short.dll", L"rel_version_short_copy.dll");
+        const auto library = CopyInto(root, L"kestrova_rel_version_short.dll", L"kestrova_rel_version_short_copy.dll");
         HMODULE handle = ::LoadLibraryW(library.c_str());
         ASSERT_NE(handle, nullptr) << ::GetLastError();
         const REL::Module module = REL::Module::from_path(library.wstring());

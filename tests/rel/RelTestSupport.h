@@ -15,7 +15,7 @@
 namespace kestrova::testing {
 
 // A path as the messages show it: UTF-8.
-inline std::string utf8(const std::filesystem::path& a_path)
+inline std::string Utf8(const std::filesystem::path& a_path)
 {
     return diag::WideToUtf8(a_path.native()).value();
 }
@@ -39,7 +39,7 @@ protected:
 
     void TearDown() override { m_folder.reset(); }
 
-    const std::filesystem::path& directory() const { return m_folder->path(); }
+    const std::filesystem::path& Directory() const { return m_folder->Path(); }
 
 private:
     std::optional<ScratchFolder> m_folder;

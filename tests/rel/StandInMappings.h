@@ -23,7 +23,7 @@ public:
     };
 
     // A mapping another plug-in made: it exists before the load looks.
-    Mapping& put(const std::wstring& a_name, std::uint64_t a_size)
+    Mapping& Put(const std::wstring& a_name, std::uint64_t a_size)
     {
         auto& made = m_mappings[a_name];
         made = std::make_shared<Mapping>();
@@ -33,7 +33,7 @@ public:
 
     // Staged: the next create finds that another plug-in made the mapping between the second open
     // and the create (the system's "already exists"), holding a_entries.
-    void made_meanwhile(const std::wstring& a_name, std::vector<REL::database::entry_t> a_entries)
+    void MadeMeanwhile(const std::wstring& a_name, std::vector<REL::database::entry_t> a_entries)
     {
         m_meanwhileName = a_name;
         m_meanwhile = std::move(a_entries);
@@ -44,7 +44,7 @@ public:
         const std::lock_guard lock(m_lock);
         ++opens;
         const auto found = m_mappings.find(a_name);
-        return found == m_mappings.end() ? nullptr : hold(found->second);
+        return found == m_mappings.end() ? nullptr : HandleOf(found->second);
     }
 
     void* create(const std::wstring& a_name, std::uint64_t a_size, bool& a_existed) noexcept override
@@ -62,12 +62,12 @@ public:
             std::memcpy(made->bytes.data(), m_meanwhile.data(),
                         std::min<std::size_t>(made->bytes.size(), m_meanwhile.size() * sizeof(REL::database::entry_t)));
             a_existed = true;
-            return hold(made);
+            return HandleOf(made);
         }
         auto& made = m_mappings[a_name];
         made = std::make_shared<Mapping>();
         made->bytes.resize(static_cast<std::size_t>(a_size));
-        return hold(made);
+        return HandleOf(made);
     }
 
     void* map(void* a_mapping, std::uint64_t a_size) noexcept override
@@ -104,7 +104,7 @@ public:
     void unlock_fill(void* a_token) noexcept override { static_cast<std::mutex*>(a_token)->unlock(); }
 
     // The content of a mapping as entries.
-    std::vector<REL::database::entry_t> entries(const std::wstring& a_name)
+    std::vector<REL::database::entry_t> Entries(const std::wstring& a_name)
     {
         const std::lock_guard lock(m_lock);
         std::vector<REL::database::entry_t> out;
@@ -124,7 +124,7 @@ private:
     // Larger asks fail, as a system out of memory would.
     static constexpr std::uint64_t kLargest = std::uint64_t{1} << 28;
 
-    static void* hold(const std::shared_ptr<Mapping>& a_mapping) { return new std::shared_ptr<Mapping>(a_mapping); }
+    static void* HandleOf(const std::shared_ptr<Mapping>& a_mapping) { return new std::shared_ptr<Mapping>(a_mapping); }
 
     std::mutex m_lock;  // guards everything below but the fill locks' own state
     std::map<std::wstring, std::shared_ptr<Mapping>> m_mappings;

@@ -25,25 +25,25 @@ protected:
     void SetUp() override
     {
         ReadoutTest::SetUp();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
     }
     void TearDown() override
     {
         std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        fs::remove_all(m_folder, ignored);
         ReadoutTest::TearDown();
     }
 
-    const fs::path folder_ = fs::current_path() / "ini";
-    const std::string folderArg_ = "ini\\";
+    const fs::path m_folder = fs::current_path() / "ini";
+    const std::string m_folderArg = "ini\\";
 };
 
 TEST_F(IniFileTest, ExistenceOfFilesAndFolders)
 {
-    WriteFile(folder_ / "Present.ini", "[A]\nk=v\n");
-    WriteFile(folder_ / "abcd.ini", "[A]\nk=v\n");
-    fs::create_directories(folder_ / "AFolder.ini");
+    WriteFile(m_folder / "Present.ini", "[A]\nk=v\n");
+    WriteFile(m_folder / "abcd.ini", "[A]\nk=v\n");
+    fs::create_directories(m_folder / "AFolder.ini");
 
     struct Case {
         std::string name;
@@ -51,10 +51,10 @@ TEST_F(IniFileTest, ExistenceOfFilesAndFolders)
         bool expected;
     };
     const Case cases[] = {
-        {"Present", folderArg_, true},
-        {"Missing", folderArg_, false},
-        {"AFolder", folderArg_, true},       // a folder of that name counts as present
-        {"abcd", folderArg_, false},         // 4 characters: refused
+        {"Present", m_folderArg, true},
+        {"Missing", m_folderArg, false},
+        {"AFolder", m_folderArg, true},       // a folder of that name counts as present
+        {"abcd", m_folderArg, false},         // 4 characters: refused
         {"Present", "nowhere\\", false},     // the folder does not exist
         {"Present", "", false},              // the default folder holds no such file
     };
@@ -74,10 +74,10 @@ TEST_F(IniFileTest, EmptyFolderStandsForThePluginFolder)
 TEST_F(IniFileTest, ReadsValuesAndEmptyTextForAnythingMissing)
 {
     const std::string longValue(300, 'x');
-    WriteFile(folder_ / "Sample.ini",
+    WriteFile(m_folder / "Sample.ini",
               "[Papyrus]\nsScriptName=MyScript\nsEmpty=\n[Events]\nbOnCancel=0\nsLong=" + longValue +
                   "\n");
-    WriteFile(folder_ / "abcd.ini", "[Papyrus]\nsScriptName=MyScript\n");
+    WriteFile(m_folder / "abcd.ini", "[Papyrus]\nsScriptName=MyScript\n");
 
     struct Case {
         std::string name, section, key;
@@ -97,35 +97,35 @@ TEST_F(IniFileTest, ReadsValuesAndEmptyTextForAnythingMissing)
         {"Sample", std::string("Papyrus\0x", 9), "sScriptName", ""},  // would name another section
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kestrova::ReadIniString(c.name, c.section, c.key, folderArg_), c.expected)
+        EXPECT_EQ(kestrova::ReadIniString(c.name, c.section, c.key, m_folderArg), c.expected)
             << c.name << " [" << c.section << "] " << c.key;
     }
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 }
 
 TEST_F(IniFileTest, WriteCreatesTheFileAndConfirmsByReadingBack)
 {
     EXPECT_TRUE(kestrova::WriteIniString("Created", "Papyrus", "sScriptName", "KestrovaReceiverScript",
-                                         folderArg_));
-    EXPECT_TRUE(kestrova::WriteIniString("Created", "Events", "bOnCancel", "1", folderArg_));
-    EXPECT_EQ(kestrova::ReadIniString("Created", "Papyrus", "sScriptName", folderArg_),
+                                         m_folderArg));
+    EXPECT_TRUE(kestrova::WriteIniString("Created", "Events", "bOnCancel", "1", m_folderArg));
+    EXPECT_EQ(kestrova::ReadIniString("Created", "Papyrus", "sScriptName", m_folderArg),
               "KestrovaReceiverScript");
-    EXPECT_EQ(kestrova::ReadIniString("Created", "Events", "bOnCancel", folderArg_), "1");
+    EXPECT_EQ(kestrova::ReadIniString("Created", "Events", "bOnCancel", m_folderArg), "1");
 }
 
 TEST_F(IniFileTest, WriteReplacesOneValueAndLeavesTheRest)
 {
-    WriteFile(folder_ / "Keeper.ini", "[Papyrus]\nsScriptName=Old\nsOther=Other\n[Mine]\nkey=mine\n");
-    EXPECT_TRUE(kestrova::WriteIniString("Keeper", "Papyrus", "sScriptName", "New", folderArg_));
-    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Papyrus", "sScriptName", folderArg_), "New");
-    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Papyrus", "sOther", folderArg_), "Other");
-    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Mine", "key", folderArg_), "mine");
+    WriteFile(m_folder / "Keeper.ini", "[Papyrus]\nsScriptName=Old\nsOther=Other\n[Mine]\nkey=mine\n");
+    EXPECT_TRUE(kestrova::WriteIniString("Keeper", "Papyrus", "sScriptName", "New", m_folderArg));
+    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Papyrus", "sScriptName", m_folderArg), "New");
+    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Papyrus", "sOther", m_folderArg), "Other");
+    EXPECT_EQ(kestrova::ReadIniString("Keeper", "Mine", "key", m_folderArg), "mine");
 }
 
 TEST_F(IniFileTest, RefusedWritesLeaveTheDiskAlone)
 {
     const std::string before = "[Papyrus]\nsScriptName=Old\n";
-    WriteFile(folder_ / "Guarded.ini", before);
+    WriteFile(m_folder / "Guarded.ini", before);
 
     struct Case {
         std::string name, section, key, value;
@@ -142,24 +142,24 @@ TEST_F(IniFileTest, RefusedWritesLeaveTheDiskAlone)
         {"Guarded", "Papyrus", "sScriptName", std::string("v\0w", 3)},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(kestrova::WriteIniString(c.name, c.section, c.key, c.value, folderArg_))
+        EXPECT_FALSE(kestrova::WriteIniString(c.name, c.section, c.key, c.value, m_folderArg))
             << c.name << " [" << c.section << "] " << c.key << " = " << c.value;
     }
-    EXPECT_EQ(ReadFile(folder_ / "Guarded.ini"), before);
-    EXPECT_FALSE(fs::exists(folder_ / "abcd.ini"));
+    EXPECT_EQ(ReadFile(m_folder / "Guarded.ini"), before);
+    EXPECT_FALSE(fs::exists(m_folder / "abcd.ini"));
 }
 
 TEST_F(IniFileTest, WriteIntoAMissingFolderFailsWithoutALine)
 {
     EXPECT_FALSE(kestrova::WriteIniString("Nowhere", "Papyrus", "sScriptName", "v", "missing\\"));
     EXPECT_FALSE(fs::exists("missing"));
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 }
 
 TEST_F(IniFileTest, WriteOfAValueTooLongToReadBackIsNotConfirmed)
 {
     EXPECT_FALSE(kestrova::WriteIniString("Long", "Papyrus", "sScriptName", std::string(300, 'y'),
-                                          folderArg_));
+                                          m_folderArg));
 }
 
 // --- the calls made, through a stand-in for the system ---------------------------------------
@@ -209,43 +209,43 @@ public:
 
 class IniCallsTest : public ::testing::Test {
 protected:
-    StandIn system_;
+    StandIn m_system;
 };
 
 TEST_F(IniCallsTest, RefusedArgumentsMakeNoCall)
 {
     using namespace kestrova::detail;
-    EXPECT_FALSE(IniFileExists(system_, "abcd", ""));
-    EXPECT_FALSE(IniFileExists(system_, "", ""));
-    EXPECT_EQ(ReadIniString(system_, "abcd", "S", "k", ""), "");
-    EXPECT_EQ(ReadIniString(system_, "Kestrova", "", "k", ""), "");
-    EXPECT_EQ(ReadIniString(system_, "Kestrova", "S", "", ""), "");
-    EXPECT_FALSE(WriteIniString(system_, "abcd", "S", "k", "v", ""));
-    EXPECT_FALSE(WriteIniString(system_, "Kestrova", "S", "k", "", ""));
+    EXPECT_FALSE(IniFileExists(m_system, "abcd", ""));
+    EXPECT_FALSE(IniFileExists(m_system, "", ""));
+    EXPECT_EQ(ReadIniString(m_system, "abcd", "S", "k", ""), "");
+    EXPECT_EQ(ReadIniString(m_system, "Kestrova", "", "k", ""), "");
+    EXPECT_EQ(ReadIniString(m_system, "Kestrova", "S", "", ""), "");
+    EXPECT_FALSE(WriteIniString(m_system, "abcd", "S", "k", "v", ""));
+    EXPECT_FALSE(WriteIniString(m_system, "Kestrova", "S", "k", "", ""));
     // A path that would not fit the 255-byte buffer is refused rather than cut to another file.
     const std::string deepFolder(250, 'f');
-    EXPECT_FALSE(IniFileExists(system_, "Kestrova", deepFolder + "\\"));
-    EXPECT_EQ(ReadIniString(system_, "Kestrova", "S", "k", deepFolder + "\\"), "");
-    EXPECT_FALSE(WriteIniString(system_, "Kestrova", "S", "k", "v", deepFolder + "\\"));
-    EXPECT_TRUE(system_.calls.empty()) << system_.calls.front().what;
+    EXPECT_FALSE(IniFileExists(m_system, "Kestrova", deepFolder + "\\"));
+    EXPECT_EQ(ReadIniString(m_system, "Kestrova", "S", "k", deepFolder + "\\"), "");
+    EXPECT_FALSE(WriteIniString(m_system, "Kestrova", "S", "k", "v", deepFolder + "\\"));
+    EXPECT_TRUE(m_system.calls.empty()) << m_system.calls.front().what;
 }
 
 TEST_F(IniCallsTest, ReadOfAMissingFileDoesNotAskTheProfileFunction)
 {
-    system_.exists = false;
-    EXPECT_EQ(kestrova::detail::ReadIniString(system_, "Kestrova", "Papyrus", "sScriptName", ""), "");
-    ASSERT_EQ(system_.calls.size(), 1u);
-    EXPECT_EQ(system_.calls[0].what, "exists");
-    EXPECT_EQ(system_.calls[0].path, ".\\Data\\SFSE\\Plugins\\Kestrova.ini");
+    m_system.exists = false;
+    EXPECT_EQ(kestrova::detail::ReadIniString(m_system, "Kestrova", "Papyrus", "sScriptName", ""), "");
+    ASSERT_EQ(m_system.calls.size(), 1u);
+    EXPECT_EQ(m_system.calls[0].what, "exists");
+    EXPECT_EQ(m_system.calls[0].path, ".\\Data\\SFSE\\Plugins\\Kestrova.ini");
 }
 
 TEST_F(IniCallsTest, ReadAsksWithAnEmptyDefaultAndTheFullBuffer)
 {
-    system_.stored = "Value";
-    EXPECT_EQ(kestrova::detail::ReadIniString(system_, "Kestrova", "Papyrus", "sScriptName", "my\\"),
+    m_system.stored = "Value";
+    EXPECT_EQ(kestrova::detail::ReadIniString(m_system, "Kestrova", "Papyrus", "sScriptName", "my\\"),
               "Value");
-    ASSERT_EQ(system_.calls.size(), 2u);
-    const Call& get = system_.calls[1];
+    ASSERT_EQ(m_system.calls.size(), 2u);
+    const Call& get = m_system.calls[1];
     EXPECT_EQ(get.what, "get");
     EXPECT_EQ(get.section, "Papyrus");
     EXPECT_EQ(get.key, "sScriptName");
@@ -256,25 +256,25 @@ TEST_F(IniCallsTest, ReadAsksWithAnEmptyDefaultAndTheFullBuffer)
 
 TEST_F(IniCallsTest, WriteReadsBackWithTheValueAsDefault)
 {
-    EXPECT_TRUE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "1", ""));
-    ASSERT_EQ(system_.calls.size(), 3u);
-    EXPECT_EQ(system_.calls[0].what, "write");
-    EXPECT_EQ(system_.calls[0].defaultOrValue, "1");
-    EXPECT_EQ(system_.calls[1].what, "exists");
-    EXPECT_EQ(system_.calls[2].what, "get");
-    EXPECT_EQ(system_.calls[2].defaultOrValue, "1");
-    EXPECT_EQ(system_.calls[2].size, 255u);
+    EXPECT_TRUE(kestrova::detail::WriteIniString(m_system, "Kestrova", "Events", "bOnCancel", "1", ""));
+    ASSERT_EQ(m_system.calls.size(), 3u);
+    EXPECT_EQ(m_system.calls[0].what, "write");
+    EXPECT_EQ(m_system.calls[0].defaultOrValue, "1");
+    EXPECT_EQ(m_system.calls[1].what, "exists");
+    EXPECT_EQ(m_system.calls[2].what, "get");
+    EXPECT_EQ(m_system.calls[2].defaultOrValue, "1");
+    EXPECT_EQ(m_system.calls[2].size, 255u);
 
     // A value that reads back differently is not confirmed; letter case counts.
-    system_.Reset();
-    system_.stored = "ON";
-    EXPECT_FALSE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "on", ""));
+    m_system.Reset();
+    m_system.stored = "ON";
+    EXPECT_FALSE(kestrova::detail::WriteIniString(m_system, "Kestrova", "Events", "bOnCancel", "on", ""));
 
     // No file after the write: not confirmed, and nothing read back.
-    system_.Reset();
-    system_.exists = false;
-    EXPECT_FALSE(kestrova::detail::WriteIniString(system_, "Kestrova", "Events", "bOnCancel", "1", ""));
-    EXPECT_EQ(system_.calls.size(), 2u);
+    m_system.Reset();
+    m_system.exists = false;
+    EXPECT_FALSE(kestrova::detail::WriteIniString(m_system, "Kestrova", "Events", "bOnCancel", "1", ""));
+    EXPECT_EQ(m_system.calls.size(), 2u);
 }
 
 }  // namespace

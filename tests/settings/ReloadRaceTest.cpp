@@ -47,19 +47,19 @@ protected:
 // kBetaScript with every switch off. Each reloading thread reads a file of its own.
 class FixedFile final : public ReadOnlyFile {
 public:
-    explicit FixedFile(bool a_alpha) noexcept : alpha_(a_alpha) {}
+    explicit FixedFile(bool a_alpha) noexcept : m_alpha(a_alpha) {}
 
     bool PathExists(const char*) noexcept override { return true; }
 
     void GetString(const char* a_section, const char*, const char*, char* a_buffer, std::uint32_t a_size,
                    const char*) noexcept override
     {
-        CopyOut(std::strcmp(a_section, "Papyrus") == 0 ? (alpha_ ? kAlphaScript : kBetaScript) : (alpha_ ? "1" : "0"),
+        CopyOut(std::strcmp(a_section, "Papyrus") == 0 ? (m_alpha ? kAlphaScript : kBetaScript) : (m_alpha ? "1" : "0"),
                 a_buffer, a_size);
     }
 
 private:
-    const bool alpha_;
+    const bool m_alpha;
 };
 
 const std::string kLinePrefix = "Kestrova   -->   ReloadSettings: loaded ";
@@ -160,12 +160,12 @@ class ChangingFile final : public ReadOnlyFile {
 public:
     enum class Role { kFirst, kSecond };
 
-    ChangingFile(Round& a_round, Role a_role) noexcept : round_(a_round), role_(a_role) {}
+    ChangingFile(Round& a_round, Role a_role) noexcept : m_round(a_round), m_role(a_role) {}
 
     bool PathExists(const char*) noexcept override
     {
-        if (role_ == Role::kFirst) {
-            round_.firstReading.Raise();
+        if (m_role == Role::kFirst) {
+            m_round.firstReading.Raise();
         }
         return true;
     }
@@ -173,10 +173,10 @@ public:
     void GetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
                    const char*) noexcept override
     {
-        if (role_ == Role::kSecond && !round_.firstReadAll.Wait()) {
-            round_.Stalled("the first reload never reached its last read");
+        if (m_role == Role::kSecond && !m_round.firstReadAll.Wait()) {
+            m_round.Stalled("the first reload never reached its last read");
         }
-        const int content = round_.content.load();
+        const int content = m_round.content.load();
         std::string value;
         if (std::strcmp(a_section, "Papyrus") == 0) {
             value = kScriptOf[content];
@@ -187,21 +187,21 @@ public:
                 }
             }
         }
-        if (role_ == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key) {
+        if (m_role == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key) {
             // The first reload has read everything but this value, which it gets from the old file.
-            round_.content.store(1 - content);
-            round_.firstReadAll.Raise();
-            if (!round_.secondStarted.Wait()) {
-                round_.Stalled("the second reload never started");
+            m_round.content.store(1 - content);
+            m_round.firstReadAll.Raise();
+            if (!m_round.secondStarted.Wait()) {
+                m_round.Stalled("the second reload never started");
             }
-            static_cast<void>(round_.secondPublished.WaitFor(kGrace));
+            static_cast<void>(m_round.secondPublished.WaitFor(kGrace));
         }
         CopyOut(value.c_str(), a_buffer, a_size);
     }
 
 private:
-    Round& round_;
-    const Role role_;
+    Round& m_round;
+    const Role m_role;
 };
 
 // Which content the record holds as a whole: 0 or 1, or -1 when its script name and switches do

@@ -138,12 +138,12 @@ TEST_F(ReloadSettingsTest, EveryFieldComesFromTheFileOrItsDefault)
             WriteFile(SettingsFilePath(), *c.file);
         }
         SetEveryFieldOffDefault();
-        log_.Clear();
+        m_log.Clear();
 
         kestrova::ReloadSettings();
 
         ExpectRecord(c.expected);
-        EXPECT_EQ(log_.Lines(), ReloadLines(c.expected));
+        EXPECT_EQ(m_log.Lines(), ReloadLines(c.expected));
     }
 }
 

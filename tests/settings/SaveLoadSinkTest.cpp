@@ -54,20 +54,20 @@ TEST_F(SaveLoadSinkTest, ReloadsOnlyWithNeitherMenuOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        world_ = &hostgame::CreateWorld({});
+        m_world = &hostgame::CreateWorld({});
         if (c.mainOpen) {
-            world_->ShowMenu("MainMenu");
+            m_world->ShowMenu("MainMenu");
         }
         if (c.pauseOpen) {
-            world_->ShowMenu("PauseMenu");
+            m_world->ShowMenu("PauseMenu");
         }
         PluginSettings.sScriptName.Set("Before");
         PluginSettings.bOnCancel.store(true);
-        log_.Clear();
+        m_log.Clear();
 
         EXPECT_EQ(Deliver(), RE::BSEventNotifyControl::kContinue);
 
-        const std::vector<LogLine> lines = log_.Lines();
+        const std::vector<LogLine> lines = m_log.Lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), Info(c.line));
         const bool reloads = !c.mainOpen && !c.pauseOpen;
@@ -82,8 +82,8 @@ TEST_F(SaveLoadSinkTest, ReloadsOnlyWithNeitherMenuOpen)
             EXPECT_EQ(PluginSettings.sScriptName.Get(), "Before");
             EXPECT_TRUE(PluginSettings.bOnCancel.load());
         }
-        EXPECT_EQ(world_->GetCounters().gameStrings, 0);
-        EXPECT_EQ(world_->RecordTexts(hostgame::Record::Kind::kComplaint), std::vector<std::string>{});
+        EXPECT_EQ(m_world->GetCounters().gameStrings, 0);
+        EXPECT_EQ(m_world->RecordTexts(hostgame::Record::Kind::kComplaint), std::vector<std::string>{});
     }
 }
 
@@ -99,14 +99,14 @@ TEST_F(SaveLoadSinkTest, ReloadDoesNotDependOnTheSaveLoadSwitch)
 
 TEST_F(SaveLoadSinkTest, WithoutTheUiObjectNothingIsAskedOrReloaded)
 {
-    world_ = &hostgame::CreateWorld({.noUi = true});
+    m_world = &hostgame::CreateWorld({.noUi = true});
     PluginSettings.sScriptName.Set("Before");
-    log_.Clear();
+    m_log.Clear();
     EXPECT_EQ(Deliver(), RE::BSEventNotifyControl::kContinue);
-    EXPECT_EQ(log_.Lines(),
+    EXPECT_EQ(m_log.Lines(),
               std::vector<LogLine>{Error("SaveLoadEvent   -->   the UI object is missing; settings not reloaded.")});
     EXPECT_EQ(PluginSettings.sScriptName.Get(), "Before");
-    EXPECT_EQ(world_->GetCounters().gameStrings, 0);
+    EXPECT_EQ(m_world->GetCounters().gameStrings, 0);
 }
 
 }  // namespace

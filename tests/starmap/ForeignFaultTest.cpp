@@ -56,9 +56,9 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        world_->SetVariable(kStarMap, kPath, hostgame::MovieVariable::Managed("75"));
-        world_->ShowMenu(kStarMap);
-        log_.Clear();
+        m_world->SetVariable(kStarMap, kPath, hostgame::MovieVariable::Managed("75"));
+        m_world->ShowMenu(kStarMap);
+        m_log.Clear();
     }
 
 public:
@@ -67,7 +67,7 @@ public:
     void ReadThroughTheGame()
     {
         RE::Scaleform::GFx::Value value;
-        world_->Menu(kStarMap)->uiMovie->asMovieRoot->GetVariable(&value, kPath);
+        m_world->Menu(kStarMap)->uiMovie->asMovieRoot->GetVariable(&value, kPath);
     }
 
 protected:
@@ -82,7 +82,7 @@ protected:
             bool returned = false;
         };
         auto closed = std::make_shared<Closed>();
-        hostgame::World* world = world_;
+        hostgame::World* world = m_world;
         std::thread([world, closed] {
             world->HideMenu(kStarMap);
             const std::lock_guard lock(closed->mutex);
@@ -127,14 +127,14 @@ TEST_F(ForeignFaultTest, TheReleasingFrameLetsGoOnceWhenAnUnwindPassesIt)
 
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(fault.label);
-        world_->SetFault(fault.site, fault.kind);
+        m_world->SetFault(fault.site, fault.kind);
         releases = 0;
         EXPECT_EQ(call(false), fault.code);
         EXPECT_EQ(releases, 1);
         releases = 0;
         EXPECT_EQ(call(true), fault.code);
         EXPECT_EQ(releases, 1) << "let go again by the unwind";
-        world_->SetFault(fault.site, FaultKind::kNone);
+        m_world->SetFault(fault.site, FaultKind::kNone);
     }
 
     // A call that returns leaves the hold as it was.
@@ -168,18 +168,18 @@ TEST_F(ForeignFaultTest, AReadIsLetGoWhenTheGameCatchesAFaultRaisedInsideIt)
 {
     for (const Fault& fault : kFaults) {
         SCOPED_TRACE(fault.label);
-        world_->SetFault(fault.site, fault.kind);
+        m_world->SetFault(fault.site, fault.kind);
         EXPECT_EQ(hostgame::CatchGameFaults([] { kestrova::GetAS3VariableAsString(kStarMap, kPath); }), fault.code);
-        world_->SetFault(fault.site, FaultKind::kNone);
+        m_world->SetFault(fault.site, FaultKind::kNone);
 
         CloseOrEnd(fault.label);
         EXPECT_EQ(kestrova::GalaxyStarMapMenuPtr.load(), nullptr);
-        world_->ShowMenu(kStarMap);
+        m_world->ShowMenu(kStarMap);
         EXPECT_EQ(kestrova::GetAS3VariableAsString(kStarMap, kPath), "75");
-        EXPECT_EQ(world_->GetCounters(), hostgame::Counters{});
-        EXPECT_EQ(log_.Lines(), (std::vector<LogLine>{Info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared."),
+        EXPECT_EQ(m_world->GetCounters(), hostgame::Counters{});
+        EXPECT_EQ(m_log.Lines(), (std::vector<LogLine>{Info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared."),
                                                       Info("HandleOnMenuInterfaceEvent: GalaxyStarMapMenu variable filled.")}));
-        log_.Clear();
+        m_log.Clear();
     }
 }
 

@@ -41,12 +41,12 @@ constexpr auto kWindow = std::chrono::milliseconds(200);
 // way into them afterwards counts a use after free, and the text reads as "freed".
 class Showing final : public RE::IMenu {
 public:
-    explicit Showing(std::string a_text) : text_(std::move(a_text)), node_{text_.c_str()}
+    explicit Showing(std::string a_text) : m_text(std::move(a_text)), m_node{m_text.c_str()}
     {
-        movie_.asMovieRoot = &root_;
-        uiMovie = &movie_;
-        root_.showing = this;
-        owner_.showing = this;
+        m_movie.asMovieRoot = &m_root;
+        uiMovie = &m_movie;
+        m_root.showing = this;
+        m_owner.showing = this;
     }
 
     void* ScalarDeletingDestructor(std::uint32_t) override { return this; }
@@ -58,22 +58,22 @@ public:
 
     void Free()
     {
-        freed_.store(true);
-        node_.data = kFreedText;
-        movie_.asMovieRoot = nullptr;
+        m_freed.store(true);
+        m_node.data = kFreedText;
+        m_movie.asMovieRoot = nullptr;
     }
 
     // Called inside the root's GetVariable, on the reading thread, before it fills the value.
     std::function<void()> insideGetVariable;
 
-    [[nodiscard]] int UsesAfterFree() const { return usesAfterFree_.load(); }
-    [[nodiscard]] int ValuesOut() const { return valuesOut_.load(); }
+    [[nodiscard]] int UsesAfterFree() const { return m_usesAfterFree.load(); }
+    [[nodiscard]] int ValuesOut() const { return m_valuesOut.load(); }
 
 private:
     void CountUseAfterFree() const
     {
-        if (freed_.load()) {
-            usesAfterFree_.fetch_add(1);
+        if (m_freed.load()) {
+            m_usesAfterFree.fetch_add(1);
         }
     }
 
@@ -87,10 +87,10 @@ private:
                 showing->insideGetVariable();
             }
             showing->CountUseAfterFree();
-            showing->valuesOut_.fetch_add(1);
-            a_value->objectInterface = &showing->owner_;
+            showing->m_valuesOut.fetch_add(1);
+            a_value->objectInterface = &showing->m_owner;
             a_value->type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
-            a_value->payload.node = &showing->node_;
+            a_value->payload.node = &showing->m_node;
             return true;
         }
     };
@@ -99,18 +99,18 @@ private:
         void ReleaseValue(Value&) noexcept override
         {
             showing->CountUseAfterFree();
-            showing->valuesOut_.fetch_sub(1);
+            showing->m_valuesOut.fetch_sub(1);
         }
     };
 
-    std::string text_;
-    Value::StringNode node_;
-    RE::Scaleform::GFx::Movie movie_;
-    Root root_;
-    Owner owner_;
-    std::atomic<bool> freed_{false};
-    mutable std::atomic<int> usesAfterFree_{0};
-    std::atomic<int> valuesOut_{0};
+    std::string m_text;
+    Value::StringNode m_node;
+    RE::Scaleform::GFx::Movie m_movie;
+    Root m_root;
+    Owner m_owner;
+    std::atomic<bool> m_freed{false};
+    mutable std::atomic<int> m_usesAfterFree{0};
+    std::atomic<int> m_valuesOut{0};
 };
 
 // The game's side of the interface thread: report a menu, and close the star map then free its
@@ -358,7 +358,7 @@ TEST_F(MenuReadRaceTest, AReadWhoseGameCallThrowsIsLetGo)
     auto showing = std::make_unique<Showing>("75");
     Report(*showing);
     showing->insideGetVariable = [] { throw std::runtime_error("the movie threw"); };
-    log_.Clear();
+    m_log.Clear();
     const std::string text = Read();
 
     Signal closeReturned;
@@ -375,7 +375,7 @@ TEST_F(MenuReadRaceTest, AReadWhoseGameCallThrowsIsLetGo)
     interfaceThread.join();
 
     EXPECT_EQ(text, "");
-    EXPECT_EQ(log_.Lines(),
+    EXPECT_EQ(m_log.Lines(),
               (std::vector<LogLine>{
                   Error(std::string("GetAS3VariableAsString   -->   reading ") + kPath + " failed: the movie threw"),
                   Info("MenuOpenCloseEvent: GalaxyStarMapMenu variable cleared.")}));
@@ -388,14 +388,14 @@ TEST_F(MenuReadRaceTest, NoMenuIsHeldWhileTheCloseSinkIsNotRegistered)
 {
     Showing showing("75");
     kestrova::SetMenuOpenCloseSinkRegistered(false);
-    log_.Clear();
+    m_log.Clear();
     Report(showing);
     const std::string text = Read();
     kestrova::SetMenuOpenCloseSinkRegistered(true);
 
     EXPECT_EQ(kestrova::GalaxyStarMapMenuPtr.load(), nullptr);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(log_.Lines(),
+    EXPECT_EQ(m_log.Lines(),
               (std::vector<LogLine>{
                   Error("HandleOnMenuInterfaceEvent: error: KestrovaMenuOpenCloseEventClass is not registered, GalaxyStarMapMenu not held."),
                   Error("GetAS3VariableAsString   -->   theMenu is nullptr.")}));
@@ -410,10 +410,10 @@ TEST_F(MenuReadRaceTest, AnExceptionInTheMenuCallbackStopsThereAndHoldsNothing)
         void* ScalarDeletingDestructor(std::uint32_t) override { return this; }
         const char* GetMenuName() const override { throw std::runtime_error("no name"); }
     } menu;
-    log_.Clear();
+    m_log.Clear();
     kestrova::HandleOnMenuInterfaceEvent(&menu);
     EXPECT_EQ(kestrova::GalaxyStarMapMenuPtr.load(), nullptr);
-    EXPECT_EQ(log_.Lines(),
+    EXPECT_EQ(m_log.Lines(),
               std::vector<LogLine>{Error("HandleOnMenuInterfaceEvent: error: stopped by an exception: no name")});
 }
 

@@ -19,51 +19,51 @@ using MenuTrackingTest = GameTest;
 
 TEST_F(MenuTrackingTest, ShowingTheStarMapFillsAndClosingClears)
 {
-    world_->ShowMenu("GalaxyStarMapMenu");
-    EXPECT_EQ(GalaxyStarMapMenuPtr.load(), world_->Menu("GalaxyStarMapMenu"));
+    m_world->ShowMenu("GalaxyStarMapMenu");
+    EXPECT_EQ(GalaxyStarMapMenuPtr.load(), m_world->Menu("GalaxyStarMapMenu"));
     // The opening event that follows the callback changes nothing and logs nothing.
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{Info(kFilled)});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{Info(kFilled)});
 
-    log_.Clear();
-    world_->HideMenu("GalaxyStarMapMenu");
+    m_log.Clear();
+    m_world->HideMenu("GalaxyStarMapMenu");
     EXPECT_EQ(GalaxyStarMapMenuPtr.load(), nullptr);
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{Info(kCleared)});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{Info(kCleared)});
 
     // A closing event while nothing is held still writes its line.
-    log_.Clear();
-    world_->HideMenu("GalaxyStarMapMenu");
+    m_log.Clear();
+    m_world->HideMenu("GalaxyStarMapMenu");
     EXPECT_EQ(GalaxyStarMapMenuPtr.load(), nullptr);
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{Info(kCleared)});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{Info(kCleared)});
 }
 
 TEST_F(MenuTrackingTest, OtherMenusChangeNothing)
 {
-    world_->ShowMenu("GalaxyStarMapMenu");
-    RE::IMenu* const starMap = world_->Menu("GalaxyStarMapMenu");
-    log_.Clear();
+    m_world->ShowMenu("GalaxyStarMapMenu");
+    RE::IMenu* const starMap = m_world->Menu("GalaxyStarMapMenu");
+    m_log.Clear();
 
     for (const char* other : {"galaxystarmapmenu", "GALAXYSTARMAPMENU", "GalaxyStarMapMenu ",
                               "GalaxyStarMap", "PauseMenu"}) {
         SCOPED_TRACE(other);
-        world_->ShowMenu(other);
-        world_->HideMenu(other);
+        m_world->ShowMenu(other);
+        m_world->HideMenu(other);
         EXPECT_EQ(GalaxyStarMapMenuPtr.load(), starMap);
     }
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 }
 
 TEST_F(MenuTrackingTest, ANameDifferingInLetterCaseIsNotTaken)
 {
-    kestrova::HandleOnMenuInterfaceEvent(world_->Menu("galaxyStarMapMenu"));
+    kestrova::HandleOnMenuInterfaceEvent(m_world->Menu("galaxyStarMapMenu"));
     EXPECT_EQ(GalaxyStarMapMenuPtr.load(), nullptr);
     kestrova::HandleOnMenuInterfaceEvent(nullptr);
     EXPECT_EQ(GalaxyStarMapMenuPtr.load(), nullptr);
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 }
 
 TEST_F(MenuTrackingTest, ASecondReportReplacesTheFirst)
 {
-    RE::IMenu* const first = world_->Menu("GalaxyStarMapMenu");
+    RE::IMenu* const first = m_world->Menu("GalaxyStarMapMenu");
     kestrova::HandleOnMenuInterfaceEvent(first);
     // Another object answering the same name, reported without a close in between.
     struct OtherStarMap final : RE::IMenu {
@@ -72,10 +72,10 @@ TEST_F(MenuTrackingTest, ASecondReportReplacesTheFirst)
     } second;
     kestrova::HandleOnMenuInterfaceEvent(&second);
     EXPECT_EQ(GalaxyStarMapMenuPtr.load(), &second);
-    EXPECT_EQ(log_.Lines(), (std::vector<LogLine>{Info(kFilled), Info(kFilled)}));
+    EXPECT_EQ(m_log.Lines(), (std::vector<LogLine>{Info(kFilled), Info(kFilled)}));
 
     // The closing event clears whatever is held, without comparing objects.
-    world_->HideMenu("GalaxyStarMapMenu");
+    m_world->HideMenu("GalaxyStarMapMenu");
     EXPECT_EQ(GalaxyStarMapMenuPtr.load(), nullptr);
 }
 

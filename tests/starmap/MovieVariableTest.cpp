@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        world_->ShowMenu(kStarMap);
-        log_.Clear();
+        m_world->ShowMenu(kStarMap);
+        m_log.Clear();
     }
 
     std::string Read(const char* a_path = kPath)
@@ -68,11 +68,11 @@ TEST_F(MovieVariableTest, EachKindReadsAsItsText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        world_->SetVariable(kStarMap, kPath, c.value);
+        m_world->SetVariable(kStarMap, kPath, c.value);
         EXPECT_EQ(Read(), c.expected);
     }
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
-    EXPECT_FALSE(world_->GetCounters().AnyOutstanding());
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
+    EXPECT_FALSE(m_world->GetCounters().AnyOutstanding());
 }
 
 TEST_F(MovieVariableTest, KindsWithoutTextGiveTheEmptyTextAndOneLine)
@@ -89,12 +89,12 @@ TEST_F(MovieVariableTest, KindsWithoutTextGiveTheEmptyTextAndOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        log_.Clear();
-        world_->SetVariable(kStarMap, kPath, c.value);
+        m_log.Clear();
+        m_world->SetVariable(kStarMap, kPath, c.value);
         EXPECT_EQ(Read(), "");
-        EXPECT_EQ(log_.Lines(), std::vector<LogLine>{kEmptyLine});
+        EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{kEmptyLine});
     }
-    EXPECT_FALSE(world_->GetCounters().AnyOutstanding());
+    EXPECT_FALSE(m_world->GetCounters().AnyOutstanding());
 }
 
 Value::Payload PayloadWithByte(std::uint8_t a_byte)
@@ -136,43 +136,43 @@ TEST_F(MovieVariableTest, RawTypeWordsAndNullPointers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        log_.Clear();
-        world_->SetRawVariable(kStarMap, kPath, c.typeWord, c.payload);
+        m_log.Clear();
+        m_world->SetRawVariable(kStarMap, kPath, c.typeWord, c.payload);
         EXPECT_EQ(Read(), c.expected);
-        EXPECT_EQ(log_.Lines(), c.lines);
+        EXPECT_EQ(m_log.Lines(), c.lines);
     }
 }
 
 TEST_F(MovieVariableTest, ArgumentsAndMissingThings)
 {
-    world_->SetVariable(kStarMap, kPath, MovieVariable::String("30"));
+    m_world->SetVariable(kStarMap, kPath, MovieVariable::String("30"));
 
     // Empty arguments: nothing read and nothing logged.
     EXPECT_EQ(kestrova::GetAS3VariableAsString("", kPath), "");
     EXPECT_EQ(kestrova::GetAS3VariableAsString(kStarMap, ""), "");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 
     // The menu name selects nothing: the held star map is read.
     EXPECT_EQ(kestrova::GetAS3VariableAsString("AnyMenu", kPath), "30");
 
     EXPECT_EQ(Read("root1.Menu_mc.Missing_mc.text"), "");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{Error("GetAS3VariableAsString   -->   GFxValue is nullptr.")});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{Error("GetAS3VariableAsString   -->   GFxValue is nullptr.")});
 
-    log_.Clear();
-    world_->UnsetVariable(kStarMap, kPath);
+    m_log.Clear();
+    m_world->UnsetVariable(kStarMap, kPath);
     EXPECT_EQ(Read(), "");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{Error("GetAS3VariableAsString   -->   GFxValue is nullptr.")});
-    EXPECT_FALSE(world_->GetCounters().AnyOutstanding());
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{Error("GetAS3VariableAsString   -->   GFxValue is nullptr.")});
+    EXPECT_FALSE(m_world->GetCounters().AnyOutstanding());
 }
 
 TEST_F(MovieVariableTest, NoMovieOrNoRootGivesTwoLines)
 {
-    world_->SetVariable(kStarMap, kPath, MovieVariable::String("30"));
+    m_world->SetVariable(kStarMap, kPath, MovieVariable::String("30"));
     for (hostgame::MovieState state : {hostgame::MovieState::kNoMovie, hostgame::MovieState::kMovieWithoutRoot}) {
-        log_.Clear();
-        world_->SetMovieState(kStarMap, state);
+        m_log.Clear();
+        m_world->SetMovieState(kStarMap, state);
         EXPECT_EQ(Read(), "");
-        EXPECT_EQ(log_.Lines(),
+        EXPECT_EQ(m_log.Lines(),
                   (std::vector<LogLine>{Error("GetMenuRoot: error: theMenu.root couldn't be found."),
                                         Error("GetAS3VariableAsString   -->   menuRoot is nullptr.")}));
     }
@@ -180,19 +180,19 @@ TEST_F(MovieVariableTest, NoMovieOrNoRootGivesTwoLines)
 
 TEST_F(MovieVariableTest, NothingHeldGivesOneLine)
 {
-    world_->SetVariable(kStarMap, kPath, MovieVariable::String("30"));
-    world_->HideMenu(kStarMap);
-    log_.Clear();
+    m_world->SetVariable(kStarMap, kPath, MovieVariable::String("30"));
+    m_world->HideMenu(kStarMap);
+    m_log.Clear();
     EXPECT_EQ(Read(), "");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{kNoMenuLine});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{kNoMenuLine});
 }
 
 TEST_F(MovieVariableTest, ManyReadsLeaveNothingOutstanding)
 {
-    world_->SetVariable(kStarMap, "root1.a", MovieVariable::Managed("Managed 1"));
-    world_->SetVariable(kStarMap, "root1.b", MovieVariable::String("Plain 2"));
-    world_->SetVariable(kStarMap, "root1.c", MovieVariable::WideString("Wide 3"));
-    world_->SetVariable(kStarMap, "root1.d", MovieVariable::Object());
+    m_world->SetVariable(kStarMap, "root1.a", MovieVariable::Managed("Managed 1"));
+    m_world->SetVariable(kStarMap, "root1.b", MovieVariable::String("Plain 2"));
+    m_world->SetVariable(kStarMap, "root1.c", MovieVariable::WideString("Wide 3"));
+    m_world->SetVariable(kStarMap, "root1.d", MovieVariable::Object());
     for (int i = 0; i < 2000; ++i) {
         ASSERT_EQ(Read("root1.a"), "Managed 1");
         ASSERT_EQ(Read("root1.b"), "Plain 2");
@@ -200,7 +200,7 @@ TEST_F(MovieVariableTest, ManyReadsLeaveNothingOutstanding)
         ASSERT_EQ(Read("root1.d"), "");
         ASSERT_EQ(Read("root1.missing"), "");
     }
-    EXPECT_EQ(world_->GetCounters(), hostgame::Counters{});
+    EXPECT_EQ(m_world->GetCounters(), hostgame::Counters{});
 }
 
 // --- the fuel payload --------------------------------------------------------------------------
@@ -209,37 +209,37 @@ using FuelMeterStringTest = MovieVariableTest;
 
 TEST_F(FuelMeterStringTest, BothReadingsAmountFirst)
 {
-    world_->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String("75"));
-    world_->SetVariable(kStarMap, kestrova::kFuelDataPath, MovieVariable::Managed("12.5 LY"));
+    m_world->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String("75"));
+    m_world->SetVariable(kStarMap, kestrova::kFuelDataPath, MovieVariable::Managed("12.5 LY"));
     EXPECT_EQ(kestrova::GetFuelMeterString(), "75.000000 12.500000");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
-    EXPECT_FALSE(world_->GetCounters().AnyOutstanding());
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
+    EXPECT_FALSE(m_world->GetCounters().AnyOutstanding());
 }
 
 TEST_F(FuelMeterStringTest, AnEmptyFieldGivesMinusOne)
 {
-    world_->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String(""));
-    world_->SetVariable(kStarMap, kestrova::kFuelDataPath, MovieVariable::Number(30.0));
+    m_world->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String(""));
+    m_world->SetVariable(kStarMap, kestrova::kFuelDataPath, MovieVariable::Number(30.0));
     EXPECT_EQ(kestrova::GetFuelMeterString(), "-1 30.000000");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{kEmptyLine});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{kEmptyLine});
 }
 
 TEST_F(FuelMeterStringTest, TheDataFieldIsReadFirst)
 {
-    world_->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String("amount 1"));
-    world_->SetVariable(kStarMap, kestrova::kFuelDataPath, MovieVariable::String("data 2"));
+    m_world->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String("amount 1"));
+    m_world->SetVariable(kStarMap, kestrova::kFuelDataPath, MovieVariable::String("data 2"));
     EXPECT_EQ(kestrova::GetFuelMeterString(), "stof_exception stof_exception");
     const std::string prefix = "ExtractFloatFromString   -->   std::stof exception thrown for srcString = ";
-    EXPECT_EQ(log_.Lines(), (std::vector<LogLine>{Error(prefix + "data 2"), Error(prefix + "amount 1")}));
+    EXPECT_EQ(m_log.Lines(), (std::vector<LogLine>{Error(prefix + "data 2"), Error(prefix + "amount 1")}));
 }
 
 TEST_F(FuelMeterStringTest, StarMapClosed)
 {
-    world_->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String("75"));
-    world_->HideMenu(kStarMap);
-    log_.Clear();
+    m_world->SetVariable(kStarMap, kestrova::kFuelAmountPath, MovieVariable::String("75"));
+    m_world->HideMenu(kStarMap);
+    m_log.Clear();
     EXPECT_EQ(kestrova::GetFuelMeterString(), "-1 -1");
-    EXPECT_EQ(log_.Lines(), (std::vector<LogLine>{kNoMenuLine, kNoMenuLine}));
+    EXPECT_EQ(m_log.Lines(), (std::vector<LogLine>{kNoMenuLine, kNoMenuLine}));
 }
 
 }  // namespace

@@ -44,16 +44,16 @@ TEST_F(ExtractFloatFromStringTest, NormalisesTheLeadingNumber)
     for (const Case& c : cases) {
         EXPECT_EQ(kestrova::ExtractFloatFromString(c.input), c.expected) << '"' << c.input << '"';
     }
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 }
 
 TEST_F(ExtractFloatFromStringTest, NoNumberOrOutOfRangeGivesTheMarkerAndOneLine)
 {
     const std::string inputs[] = {"LY 12.5", "1e39", "-1e39", "-", ".", "e5", "x", "{} fuel"};
     for (const std::string& input : inputs) {
-        log_.Clear();
+        m_log.Clear();
         EXPECT_EQ(kestrova::ExtractFloatFromString(input), "stof_exception") << '"' << input << '"';
-        EXPECT_EQ(log_.Lines(),
+        EXPECT_EQ(m_log.Lines(),
                   std::vector<LogLine>{Error(
                       "ExtractFloatFromString   -->   std::stof exception thrown for srcString = " +
                       input)})
@@ -65,7 +65,7 @@ TEST_F(ExtractFloatFromStringTest, NoNumberOrOutOfRangeGivesTheMarkerAndOneLine)
 // counts, the float range's ends, rounding, what follows the number) both must give one text.
 TEST_F(ExtractFloatFromStringTest, PlainDecimalsReadAsTheCLibraryReadsThem)
 {
-    const auto c_library = [](const std::string& a_text) {
+    const auto cLibrary = [](const std::string& a_text) {
         char* end = nullptr;
         errno = 0;
         const float value = std::strtof(a_text.c_str(), &end);
@@ -87,15 +87,15 @@ TEST_F(ExtractFloatFromStringTest, PlainDecimalsReadAsTheCLibraryReadsThem)
         std::string("12\0" "5", 4), "\xA0" "5",
     };
     for (const std::string& text : cases) {
-        log_.Clear();
-        EXPECT_EQ(kestrova::ExtractFloatFromString(text), c_library(text)) << '"' << text << '"';
+        m_log.Clear();
+        EXPECT_EQ(kestrova::ExtractFloatFromString(text), cLibrary(text)) << '"' << text << '"';
     }
 }
 
 TEST_F(ExtractFloatFromStringTest, EmptyTextStaysEmptyWithoutALine)
 {
     EXPECT_EQ(kestrova::ExtractFloatFromString(""), "");
-    EXPECT_EQ(log_.Lines(), std::vector<LogLine>{});
+    EXPECT_EQ(m_log.Lines(), std::vector<LogLine>{});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace kestrova::testing {
 void GameTest::SetUp()
 {
     ReadoutTest::SetUp();
-    world_ = &hostgame::CreateWorld({});
+    m_world = &hostgame::CreateWorld({});
 
     // The address library is read once per process, at the first lookup; the addresses it holds
     // stay the same for every world.
@@ -21,19 +21,19 @@ void GameTest::SetUp()
     ASSERT_TRUE(library.ok()) << library.error;
 
     kestrova::GalaxyStarMapMenuPtr.store(nullptr);
-    world_->OnMenuShown([](RE::IMenu* a_menu) { kestrova::HandleOnMenuInterfaceEvent(a_menu); });
+    m_world->OnMenuShown([](RE::IMenu* a_menu) { kestrova::HandleOnMenuInterfaceEvent(a_menu); });
     RE::UI* ui = game::GameUI();
     ASSERT_NE(ui, nullptr);
     game::RegisterEventSink(ui->GetMenuOpenCloseEventSource(),
                             kestrova::KestrovaMenuOpenCloseEventClass::GetSingleton());
     kestrova::SetMenuOpenCloseSinkRegistered(true);
-    log_.Clear();
+    m_log.Clear();
 }
 
 void GameTest::TearDown()
 {
-    if (world_ != nullptr) {
-        EXPECT_EQ(world_->RecordTexts(hostgame::Record::Kind::kComplaint), std::vector<std::string>{});
+    if (m_world != nullptr) {
+        EXPECT_EQ(m_world->RecordTexts(hostgame::Record::Kind::kComplaint), std::vector<std::string>{});
     }
     kestrova::GalaxyStarMapMenuPtr.store(nullptr);
     hostgame::DestroyWorld();

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     const std::string name = std::filesystem::path(program).stem().string() + "-" +
                              std::to_string(::GetCurrentProcessId());
     const kestrova::testing::ScratchFolder folder(kestrova::testing::ScratchFolder::Mode::kEnter, name);
-    std::filesystem::create_directories(folder.path() / "Data" / "SFSE" / "Plugins");
+    std::filesystem::create_directories(folder.Path() / "Data" / "SFSE" / "Plugins");
 
     if (hostgame::ReadExecutableVersion()) {
         const hostgame::AddressLibraryResult library = hostgame::WriteAddressLibrary(hostgame::DetectPlatform());

@@ -22,7 +22,7 @@ struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
     }
 
 protected:
-    // Called with mutex_ held.
+    // Called with spdlog's mutex_ held.
     void sink_it_(const spdlog::details::log_msg& a_msg) override
     {
         lines.push_back({a_msg.level, std::string(a_msg.payload.data(), a_msg.payload.size())});
@@ -33,27 +33,27 @@ protected:
     void flush_() override {}
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger())
+LogCapture::LogCapture() : m_sink(std::make_shared<Sink>()), m_previous(spdlog::default_logger())
 {
-    auto logger = std::make_shared<spdlog::logger>("capture", sink_);
+    auto logger = std::make_shared<spdlog::logger>("capture", m_sink);
     logger->set_level(spdlog::level::trace);
     spdlog::set_default_logger(std::move(logger));
 }
 
 LogCapture::~LogCapture() noexcept
 {
-    spdlog::set_default_logger(previous_);
+    spdlog::set_default_logger(m_previous);
 }
 
 std::vector<LogLine> LogCapture::Lines() const
 {
-    return sink_->Snapshot();
+    return m_sink->Snapshot();
 }
 
 std::vector<std::string> LogCapture::Texts() const
 {
     std::vector<std::string> texts;
-    for (LogLine& line : sink_->Snapshot()) {
+    for (LogLine& line : m_sink->Snapshot()) {
         texts.push_back(std::move(line.text));
     }
     return texts;
@@ -61,7 +61,7 @@ std::vector<std::string> LogCapture::Texts() const
 
 void LogCapture::Clear()
 {
-    sink_->Clear();
+    m_sink->Clear();
 }
 
 }  // namespace kestrova::testing

@@ -42,24 +42,24 @@ ScratchFolder::ScratchFolder(Mode a_mode, std::string_view a_name)
             c = '_';  // parameterised tests' names
         }
     }
-    path_ = std::filesystem::temp_directory_path() / name;
+    m_path = std::filesystem::temp_directory_path() / name;
     // A death test's child finds its parent's folder here, in use: emptied as far as it can be.
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    std::filesystem::create_directories(path_);
+    std::filesystem::remove_all(m_path, ignored);
+    std::filesystem::create_directories(m_path);
     if (a_mode == Mode::kEnter) {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_path);
     }
 }
 
 ScratchFolder::~ScratchFolder() noexcept
 {
     std::error_code ignored;
-    if (!previous_.empty()) {
-        std::filesystem::current_path(previous_, ignored);
+    if (!m_previous.empty()) {
+        std::filesystem::current_path(m_previous, ignored);
     }
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 void WriteFile(const std::filesystem::path& a_path, std::string_view a_bytes)

@@ -59,44 +59,44 @@ protected:
         }
         const fs::path root = fs::temp_directory_path() /
                               (prefix + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++copies));
-        pluginFolder_ = root / "plugin";
+        m_pluginFolder = root / "plugin";
         const fs::path gameFolder = root / "game";
-        fs::create_directories(pluginFolder_);
+        fs::create_directories(m_pluginFolder);
         fs::create_directories(gameFolder);
-        fs::copy_file(testbed::ProgramFolder() / "Kestrova.dll", pluginFolder_ / "Kestrova.dll");
+        fs::copy_file(testbed::ProgramFolder() / "Kestrova.dll", m_pluginFolder / "Kestrova.dll");
         if (a_withPdb) {
-            fs::copy_file(testbed::ProgramFolder() / "Kestrova.pdb", pluginFolder_ / "Kestrova.pdb");
+            fs::copy_file(testbed::ProgramFolder() / "Kestrova.pdb", m_pluginFolder / "Kestrova.pdb");
         }
         fs::current_path(gameFolder);
 
-        world_ = &hostgame::CreateWorld({});
+        m_world = &hostgame::CreateWorld({});
         const hostgame::AddressLibraryResult written = hostgame::WriteAddressLibrary(hostgame::DetectPlatform());
         ASSERT_TRUE(written.ok()) << written.error;
-        loader_.emplace(hostsfse::LoaderOptions{.plugin = pluginFolder_ / "Kestrova.dll"}, *world_,
+        m_loader.emplace(hostsfse::LoaderOptions{.plugin = m_pluginFolder / "Kestrova.dll"}, *m_world,
                         [](std::string_view a_line) { ADD_FAILURE() << a_line; });
-        const std::vector<hostsfse::LoadedPlugin> loaded = loader_->LoadPlugins();
+        const std::vector<hostsfse::LoadedPlugin> loaded = m_loader->LoadPlugins();
         ASSERT_EQ(loaded.size(), 1u);
         ASSERT_TRUE(loaded[0].loadSucceeded);
-        loader_->SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
-        ASSERT_EQ(world_->SinkRegistrations().size(), 14u);
+        m_loader->SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
+        ASSERT_EQ(m_world->SinkRegistrations().size(), 14u);
 
-        module_ = ::GetModuleHandleW((pluginFolder_ / "Kestrova.dll").c_str());
-        ASSERT_NE(module_, nullptr);
+        m_module = ::GetModuleHandleW((m_pluginFolder / "Kestrova.dll").c_str());
+        ASSERT_NE(m_module, nullptr);
         const auto* nt = NtHeaders();
-        imageSize_ = nt->OptionalHeader.SizeOfImage;
+        m_imageSize = nt->OptionalHeader.SizeOfImage;
 
         ::SymSetOptions(SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
         // The search path is the plug-in's folder only, as on a player's machine.
-        ASSERT_TRUE(::SymInitializeW(::GetCurrentProcess(), pluginFolder_.c_str(), FALSE)) << ::GetLastError();
-        symbolsOpen_ = true;
-        const DWORD64 base = ::SymLoadModuleExW(::GetCurrentProcess(), nullptr, (pluginFolder_ / "Kestrova.dll").c_str(),
-                                                nullptr, Base(), imageSize_, nullptr, 0);
+        ASSERT_TRUE(::SymInitializeW(::GetCurrentProcess(), m_pluginFolder.c_str(), FALSE)) << ::GetLastError();
+        m_symbolsOpen = true;
+        const DWORD64 base = ::SymLoadModuleExW(::GetCurrentProcess(), nullptr, (m_pluginFolder / "Kestrova.dll").c_str(),
+                                                nullptr, Base(), m_imageSize, nullptr, 0);
         ASSERT_EQ(base, static_cast<DWORD64>(Base())) << ::GetLastError();
     }
 
     void TearDown() override
     {
-        if (symbolsOpen_) {
+        if (m_symbolsOpen) {
             ::SymCleanup(::GetCurrentProcess());
         }
         // The plug-in stays loaded: the game holds its sinks.
@@ -104,11 +104,11 @@ protected:
         fs::current_path(fs::temp_directory_path(), ignored);
     }
 
-    [[nodiscard]] std::uintptr_t Base() const { return reinterpret_cast<std::uintptr_t>(module_); }
+    [[nodiscard]] std::uintptr_t Base() const { return reinterpret_cast<std::uintptr_t>(m_module); }
 
     [[nodiscard]] const IMAGE_NT_HEADERS64* NtHeaders() const
     {
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(m_module);
         return reinterpret_cast<const IMAGE_NT_HEADERS64*>(Base() + static_cast<std::uintptr_t>(dos->e_lfanew));
     }
 
@@ -130,7 +130,7 @@ protected:
     [[nodiscard]] std::vector<SinkSlots> Sinks() const
     {
         std::vector<SinkSlots> sinks;
-        for (const hostgame::SinkRegistration& registration : world_->SinkRegistrations()) {
+        for (const hostgame::SinkRegistration& registration : m_world->SinkRegistrations()) {
             const auto* vtable = *static_cast<const std::uintptr_t* const*>(registration.sink);
             sinks.push_back({registration.eventName, reinterpret_cast<std::uintptr_t>(vtable), vtable[0], vtable[1]});
         }
@@ -155,18 +155,18 @@ protected:
     [[nodiscard]] std::vector<std::pair<std::uintptr_t, std::string>> HandlerAddresses() const
     {
         std::vector<std::pair<std::uintptr_t, std::string>> handlers;
-        const RE::Script::SCRIPT_FUNCTION* command = world_->FindCommand("KestrovaRequestCallback");
+        const RE::Script::SCRIPT_FUNCTION* command = m_world->FindCommand("KestrovaRequestCallback");
         EXPECT_NE(command, nullptr);
         if (command != nullptr) {
             handlers.emplace_back(reinterpret_cast<std::uintptr_t>(command->executeFunction),
                                   "Execute_KestrovaRequestCallback");
         }
-        EXPECT_EQ(loader_->Listeners().size(), 1u);
-        for (const auto& listener : loader_->Listeners()) {
+        EXPECT_EQ(m_loader->Listeners().size(), 1u);
+        for (const auto& listener : m_loader->Listeners()) {
             handlers.emplace_back(reinterpret_cast<std::uintptr_t>(listener.callback), "HandleOnPostDataLoad");
         }
-        EXPECT_EQ(loader_->MenuCallbacks().size(), 1u);
-        for (const auto callback : loader_->MenuCallbacks()) {
+        EXPECT_EQ(m_loader->MenuCallbacks().size(), 1u);
+        for (const auto callback : m_loader->MenuCallbacks()) {
             handlers.emplace_back(reinterpret_cast<std::uintptr_t>(callback), "HandleOnMenuInterfaceEvent");
         }
         return handlers;
@@ -177,12 +177,12 @@ protected:
         return a_text.find(a_part) != std::string::npos;
     }
 
-    fs::path pluginFolder_;
-    hostgame::World* world_ = nullptr;
-    std::optional<hostsfse::ScriptExtender> loader_;
-    HMODULE module_ = nullptr;
-    DWORD imageSize_ = 0;
-    bool symbolsOpen_ = false;
+    fs::path m_pluginFolder;
+    hostgame::World* m_world = nullptr;
+    std::optional<hostsfse::ScriptExtender> m_loader;
+    HMODULE m_module = nullptr;
+    DWORD m_imageSize = 0;
+    bool m_symbolsOpen = false;
 };
 
 // The game calls a sink's slot 1 to deliver an event and ends it through slot 0 (Microsoft's

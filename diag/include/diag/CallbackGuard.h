@@ -18,14 +18,14 @@ namespace diag {
 namespace detail {
 
 // Logs the exception being handled. Called only inside a catch block.
-inline void log_callback_exception(std::string_view a_callback) noexcept
+inline void LogCallbackException(std::string_view a_callback) noexcept
 {
     try {
         throw;
     } catch (const std::exception& e) {
-        diag::error("{}: error: stopped by an exception: {}", a_callback, e.what());
+        diag::Error("{}: error: stopped by an exception: {}", a_callback, e.what());
     } catch (...) {
-        diag::error("{}: error: stopped by an exception: {}", a_callback, "not a std::exception");
+        diag::Error("{}: error: stopped by an exception: {}", a_callback, "not a std::exception");
     }
 }
 
@@ -39,7 +39,7 @@ Result GuardCallback(std::string_view a_callback, Result a_fallback, Body&& a_bo
     try {
         return std::forward<Body>(a_body)();
     } catch (...) {
-        detail::log_callback_exception(a_callback);
+        detail::LogCallbackException(a_callback);
     }
     return a_fallback;
 }
@@ -51,7 +51,7 @@ void GuardCallback(std::string_view a_callback, Body&& a_body) noexcept
     try {
         std::forward<Body>(a_body)();
     } catch (...) {
-        detail::log_callback_exception(a_callback);
+        detail::LogCallbackException(a_callback);
     }
 }
 

@@ -27,25 +27,25 @@ public:
 // only when one is attached. a_output must outlive the sink.
 class DebuggerSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    explicit DebuggerSink(DebuggerOutput& a_output) noexcept : output_(a_output) {}
+    explicit DebuggerSink(DebuggerOutput& a_output) noexcept : m_output(a_output) {}
 
 protected:
     void sink_it_(const spdlog::details::log_msg& a_msg) override
     {
         // Asked for every entry: a debugger may attach or leave at any time.
-        if (!output_.IsAttached()) {
+        if (!m_output.IsAttached()) {
             return;
         }
         spdlog::memory_buf_t line;
         formatter_->format(a_msg, line);
         line.push_back('\0');
-        output_.Write(line.data());
+        m_output.Write(line.data());
     }
 
     void flush_() override {}
 
 private:
-    DebuggerOutput& output_;
+    DebuggerOutput& m_output;
 };
 
 }  // namespace diag

@@ -3,8 +3,8 @@
 // with a level and the source location of the call site (file, line, function signature); the
 // location is carried to the sinks but not written to the log file.
 //
-//   diag::info("Kestrova   -->   ReloadSettings: loaded sScriptName -> {}", name);
-//   diag::error("GetMenuRoot: error: theMenu.root couldn't be found.");
+//   diag::Info("Kestrova   -->   ReloadSettings: loaded sScriptName -> {}", name);
+//   diag::Error("GetMenuRoot: error: theMenu.root couldn't be found.");
 //
 // The message is a fmt format string checked at compile time; literal braces must be doubled.
 // A call never throws: spdlog reports a failing format through its own error handler.
@@ -22,12 +22,12 @@ namespace detail {
 // A format string that remembers where it was written. The location is taken from the call site
 // by the default argument, which is why it rides on the format rather than on the function.
 template <class... Args>
-struct located_format {
+struct LocatedFormat {
     template <class S>
         requires std::is_convertible_v<const S&, std::string_view>
-    consteval located_format(const S& format,
-                             diag::source_location where = diag::source_location::current())
-        : text(format), location(where)
+    consteval LocatedFormat(const S& a_format,
+                           diag::source_location a_where = diag::source_location::current())
+        : text(a_format), location(a_where)
     {
     }
 
@@ -35,18 +35,18 @@ struct located_format {
     diag::source_location location;
 };
 
-inline spdlog::source_loc to_spdlog(const diag::source_location& where) noexcept
+inline spdlog::source_loc ToSpdlog(const diag::source_location& a_where) noexcept
 {
-    return {where.file_name(), static_cast<int>(where.line()), where.function_name()};
+    return {a_where.file_name(), static_cast<int>(a_where.line()), a_where.function_name()};
 }
 
 template <class... Args>
-void log(spdlog::level::level_enum level,
-         const located_format<std::type_identity_t<Args>...>& format, Args&&... args) noexcept
+void Log(spdlog::level::level_enum a_level,
+         const LocatedFormat<std::type_identity_t<Args>...>& a_format, Args&&... a_args) noexcept
 {
     try {
-        spdlog::default_logger_raw()->log(to_spdlog(format.location), level, format.text,
-                                          std::forward<Args>(args)...);
+        spdlog::default_logger_raw()->log(ToSpdlog(a_format.location), a_level, a_format.text,
+                                          std::forward<Args>(a_args)...);
     } catch (...) {
         // A log line is never worth an exception escaping into the game.
     }
@@ -55,29 +55,29 @@ void log(spdlog::level::level_enum level,
 }  // namespace detail
 
 template <class... Args>
-void info(detail::located_format<std::type_identity_t<Args>...> format, Args&&... args) noexcept
+void Info(detail::LocatedFormat<std::type_identity_t<Args>...> a_format, Args&&... a_args) noexcept
 {
-    detail::log(spdlog::level::info, format, std::forward<Args>(args)...);
+    detail::Log(spdlog::level::info, a_format, std::forward<Args>(a_args)...);
 }
 
 template <class... Args>
-void warn(detail::located_format<std::type_identity_t<Args>...> format, Args&&... args) noexcept
+void Warn(detail::LocatedFormat<std::type_identity_t<Args>...> a_format, Args&&... a_args) noexcept
 {
-    detail::log(spdlog::level::warn, format, std::forward<Args>(args)...);
+    detail::Log(spdlog::level::warn, a_format, std::forward<Args>(a_args)...);
 }
 
 template <class... Args>
-void error(detail::located_format<std::type_identity_t<Args>...> format, Args&&... args) noexcept
+void Error(detail::LocatedFormat<std::type_identity_t<Args>...> a_format, Args&&... a_args) noexcept
 {
-    detail::log(spdlog::level::err, format, std::forward<Args>(args)...);
+    detail::Log(spdlog::level::err, a_format, std::forward<Args>(a_args)...);
 }
 
 // Writes a text as it stands, braces included, at the given level and location.
-inline void write_verbatim(spdlog::level::level_enum level, std::string_view text,
-                           const diag::source_location& where) noexcept
+inline void WriteVerbatim(spdlog::level::level_enum a_level, std::string_view a_text,
+                          const diag::source_location& a_where) noexcept
 {
     try {
-        spdlog::default_logger_raw()->log(detail::to_spdlog(where), level, text);
+        spdlog::default_logger_raw()->log(detail::ToSpdlog(a_where), a_level, a_text);
     } catch (...) {
     }
 }

@@ -22,64 +22,64 @@ public:
     Mutex& operator=(const Mutex&) = delete;
 
     // Blocks until the calling thread holds the mutex; it must not hold it already.
-    void Lock() KESTROVA_ACQUIRE() { mutex_.lock(); }
+    void Lock() KESTROVA_ACQUIRE() { m_mutex.lock(); }
     // The calling thread must hold the mutex.
-    void Unlock() noexcept KESTROVA_RELEASE() { mutex_.unlock(); }
+    void Unlock() noexcept KESTROVA_RELEASE() { m_mutex.unlock(); }
 
 private:
     friend class ConditionVariable;
-    std::mutex mutex_;
+    std::mutex m_mutex;
 };
 
 // Holds a_mutex from its construction to its destruction.
 class KESTROVA_SCOPED_CAPABILITY MutexLock {
 public:
-    explicit MutexLock(Mutex& a_mutex) KESTROVA_ACQUIRE(a_mutex) : mutex_(a_mutex) { mutex_.Lock(); }
+    explicit MutexLock(Mutex& a_mutex) KESTROVA_ACQUIRE(a_mutex) : m_mutex(a_mutex) { m_mutex.Lock(); }
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;
-    ~MutexLock() KESTROVA_RELEASE() { mutex_.Unlock(); }
+    ~MutexLock() KESTROVA_RELEASE() { m_mutex.Unlock(); }
 
 private:
-    Mutex& mutex_;
+    Mutex& m_mutex;
 };
 
 // Holds a_mutex from its construction, may let go of it and take it again in between, and lets go
 // at its destruction if it holds it then. Not shared between threads.
 class KESTROVA_SCOPED_CAPABILITY UniqueLock {
 public:
-    explicit UniqueLock(Mutex& a_mutex) KESTROVA_ACQUIRE(a_mutex) : mutex_(a_mutex) { mutex_.Lock(); }
+    explicit UniqueLock(Mutex& a_mutex) KESTROVA_ACQUIRE(a_mutex) : m_mutex(a_mutex) { m_mutex.Lock(); }
     UniqueLock(const UniqueLock&) = delete;
     UniqueLock& operator=(const UniqueLock&) = delete;
     ~UniqueLock() KESTROVA_RELEASE()
     {
-        if (held_) {
-            mutex_.Unlock();
+        if (m_held) {
+            m_mutex.Unlock();
         }
     }
 
     // Takes the mutex again; it must have been let go of with Unlock.
     void Lock() KESTROVA_ACQUIRE()
     {
-        mutex_.Lock();
-        held_ = true;
+        m_mutex.Lock();
+        m_held = true;
     }
     // Lets go of the mutex; it must be held.
     void Unlock() noexcept KESTROVA_RELEASE()
     {
-        held_ = false;
-        mutex_.Unlock();
+        m_held = false;
+        m_mutex.Unlock();
     }
 
 private:
-    Mutex& mutex_;
-    bool held_ = true;
+    Mutex& m_mutex;
+    bool m_held = true;
 };
 
 // std::condition_variable on the project's mutex.
 class ConditionVariable {
 public:
-    void NotifyOne() noexcept { condition_.notify_one(); }
-    void NotifyAll() noexcept { condition_.notify_all(); }
+    void NotifyOne() noexcept { m_condition.notify_one(); }
+    void NotifyAll() noexcept { m_condition.notify_all(); }
 
     // Waits until a_ready() is true; the caller holds a_mutex, which the wait lets go of while it
     // sleeps and holds again whenever it calls a_ready and when it returns. A predicate that reads
@@ -89,16 +89,16 @@ public:
     {
         // The caller's hold is lent to the standard wait and handed back afterwards, also when
         // a_ready throws: the caller's holder lets go of it, never this one.
-        std::unique_lock<std::mutex> lent(a_mutex.mutex_, std::adopt_lock);
+        std::unique_lock<std::mutex> lent(a_mutex.m_mutex, std::adopt_lock);
         struct HandBack {
             std::unique_lock<std::mutex>& lock;
             ~HandBack() { static_cast<void>(lock.release()); }
         } const handBack{lent};
-        condition_.wait(lent, std::move(a_ready));
+        m_condition.wait(lent, std::move(a_ready));
     }
 
 private:
-    std::condition_variable condition_;
+    std::condition_variable m_condition;
 };
 
 }  // namespace kestrova

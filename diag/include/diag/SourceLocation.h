@@ -20,23 +20,23 @@ public:
                                              const char* a_function = __builtin_FUNCTION()) noexcept
     {
         source_location where;
-        where.file_ = a_file;
-        where.line_ = a_line;
-        where.function_ = a_function;
+        where.m_file = a_file;
+        where.m_line = a_line;
+        where.m_function = a_function;
         return where;
     }
 
     constexpr source_location() noexcept = default;
 
-    [[nodiscard]] constexpr const char* file_name() const noexcept { return file_; }
-    [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return line_; }
+    [[nodiscard]] constexpr const char* file_name() const noexcept { return m_file; }
+    [[nodiscard]] constexpr std::uint_least32_t line() const noexcept { return m_line; }
     [[nodiscard]] constexpr std::uint_least32_t column() const noexcept { return 0; }
-    [[nodiscard]] constexpr const char* function_name() const noexcept { return function_; }
+    [[nodiscard]] constexpr const char* function_name() const noexcept { return m_function; }
 
 private:
-    const char* file_{""};
-    std::uint_least32_t line_{0};
-    const char* function_{""};
+    const char* m_file{""};
+    std::uint_least32_t m_line{0};
+    const char* m_function{""};
 };
 #endif
 

@@ -157,17 +157,17 @@ AddressLibraryResult WriteAddressLibrary(Platform a_platform)
         addresslib::LibraryHeader header;
         header.version = {version->at(0), version->at(1), version->at(2), version->at(3)};
         header.name = "Starfield";
-        header.pointer_size = 8;
+        header.pointerSize = 8;
 
         std::array<bool, 256> used{};
-        const addresslib::EncodingPolicy cycle = addresslib::cycling_policy();
+        const addresslib::EncodingPolicy cycle = addresslib::CyclingPolicy();
         const addresslib::EncodingPolicy recorded = [&](const addresslib::RecordContext& a_context) {
             const addresslib::Encoding encoding = cycle(a_context);
-            used[encoding.type_byte()] = true;
+            used[encoding.TypeByte()] = true;
             return encoding;
         };
-        const std::vector<std::uint8_t> bytes = addresslib::write_address_library(header, entries, recorded);
-        addresslib::save(bytes, result.path);
+        const std::vector<std::uint8_t> bytes = addresslib::WriteAddressLibrary(header, entries, recorded);
+        addresslib::Save(bytes, result.path);
         result.recordCount = entries.size();
         for (std::size_t i = 0; i < used.size(); ++i) {
             if (used[i]) {

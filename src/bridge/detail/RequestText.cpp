@@ -59,7 +59,7 @@ std::string GetAddressAsHex(std::uint64_t a_address, std::uint64_t a_moduleBase)
             return "Starfield.exe + 0x" + ToUpperHex(a_address - a_moduleBase);
         }
         if (a_address == a_moduleBase) {
-            diag::error("GetAddressAsHex: error: calculated offset <= 0 ???");
+            diag::Error("GetAddressAsHex: error: calculated offset <= 0 ???");
         }
     }
     return ToUpperHex(a_address);

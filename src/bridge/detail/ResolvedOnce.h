@@ -18,22 +18,22 @@ public:
     template <class Find>
     Value Get(Find&& a_find)
     {
-        if (!kept_.load(std::memory_order_acquire)) {
-            const MutexLock lock(lock_);
-            if (!kept_.load(std::memory_order_relaxed)) {
-                value_ = std::forward<Find>(a_find)();
-                kept_.store(true, std::memory_order_release);
+        if (!m_kept.load(std::memory_order_acquire)) {
+            const MutexLock lock(m_lock);
+            if (!m_kept.load(std::memory_order_relaxed)) {
+                m_value = std::forward<Find>(a_find)();
+                m_kept.store(true, std::memory_order_release);
             }
         }
-        return value_;
+        return m_value;
     }
 
 private:
-    Mutex lock_;                     // held by the one finding
-    std::atomic<bool> kept_{false};  // set once value_ is written; never cleared
-    // Written under lock_ before kept_ is set, read without it after: not GUARDED_BY, since the
-    // reads after kept_ need no lock.
-    Value value_{};
+    Mutex m_lock;                     // held by the one finding
+    std::atomic<bool> m_kept{false};  // set once m_value is written; never cleared
+    // Written under m_lock before m_kept is set, read without it after: not GUARDED_BY, since the
+    // reads after m_kept need no lock.
+    Value m_value{};
 };
 
 }  // namespace kestrova::detail

@@ -73,7 +73,7 @@ public:
     using Clock = SystemWaiting::Clock;
 
     BasicReadEpochs() = default;
-    explicit BasicReadEpochs(WaitPolicy a_policy) noexcept : policy_(static_cast<WaitPolicy&&>(a_policy)) {}
+    explicit BasicReadEpochs(WaitPolicy a_policy) noexcept : m_policy(static_cast<WaitPolicy&&>(a_policy)) {}
     BasicReadEpochs(const BasicReadEpochs&) = delete;
     BasicReadEpochs& operator=(const BasicReadEpochs&) = delete;
 
@@ -82,28 +82,28 @@ public:
     Epoch Enter() noexcept
     {
         for (;;) {
-            const Epoch epoch = current_.load();
-            policy_.AfterFirstLook();
-            readers_[epoch].fetch_add(1);
-            if (current_.load() == epoch) {
+            const Epoch epoch = m_current.load();
+            m_policy.AfterFirstLook();
+            m_readers[epoch].fetch_add(1);
+            if (m_current.load() == epoch) {
                 return epoch;
             }
             // A writer flipped meanwhile and may be waiting for this counter: leave, join anew.
-            readers_[epoch].fetch_sub(1);
+            m_readers[epoch].fetch_sub(1);
         }
     }
 
     // Reader: done with everything it read after Enter. Any thread may leave a reader's epoch.
-    void Leave(Epoch a_epoch) noexcept { readers_[a_epoch].fetch_sub(1); }
+    void Leave(Epoch a_epoch) noexcept { m_readers[a_epoch].fetch_sub(1); }
 
     // Writer, after publishing the new value: flips the epoch and returns once every reader that
     // joined before the flip has left. One writer at a time (WriterLock). A wait past a second is
     // reported to the policy as Awaited::kReads.
     void FlipAndWaitForEarlierReaders() noexcept
     {
-        const Epoch old = current_.load();
-        current_.store(old ^ 1U);
-        Await(Awaited::kReads, [this, old] { return readers_[old].load(); });
+        const Epoch old = m_current.load();
+        m_current.store(old ^ 1U);
+        Await(Awaited::kReads, [this, old] { return m_readers[old].load(); });
     }
 
     // Keeps writers apart: two flips at once would let each wait on the other's epoch. Writers
@@ -112,22 +112,22 @@ public:
     // reported as Awaited::kWriter. Unlike std::mutex it cannot throw.
     class WriterLock {
     public:
-        explicit WriterLock(BasicReadEpochs& a_epochs) noexcept : flag_(a_epochs.writing_)
+        explicit WriterLock(BasicReadEpochs& a_epochs) noexcept : m_flag(a_epochs.m_writing)
         {
             // Captures the flag, not this lock, so that the lock itself stays in registers.
             a_epochs.Await(Awaited::kWriter,
-                           [&flag = flag_] { return flag.test_and_set(std::memory_order_acquire) ? 1U : 0U; });
+                           [&flag = m_flag] { return flag.test_and_set(std::memory_order_acquire) ? 1U : 0U; });
         }
         WriterLock(const WriterLock&) = delete;
         WriterLock& operator=(const WriterLock&) = delete;
-        ~WriterLock() { flag_.clear(std::memory_order_release); }
+        ~WriterLock() { m_flag.clear(std::memory_order_release); }
 
     private:
-        std::atomic_flag& flag_;
+        std::atomic_flag& m_flag;
     };
 
     // The policy, for tests that drive it. Guarded by nothing: the policy guards its own state.
-    [[nodiscard]] WaitPolicy& Policy() noexcept { return policy_; }
+    [[nodiscard]] WaitPolicy& Policy() noexcept { return m_policy; }
 
 private:
     // Returns once a_pending() (how many this wait still waits for; it may take what it waits
@@ -146,34 +146,34 @@ private:
     [[gnu::noinline]] void AwaitLonger(Awaited a_what, Pending a_pending) noexcept
     {
         for (int spin = 0; spin < kWaitSpins; ++spin) {
-            policy_.Spin();
+            m_policy.Spin();
             if (a_pending() == 0) {
                 return;
             }
         }
-        const Clock::time_point start = policy_.Now();
+        const Clock::time_point start = m_policy.Now();
         bool reported = false;
         for (;;) {
-            policy_.Pause();
+            m_policy.Pause();
             const std::uint32_t pending = a_pending();
-            const Clock::duration waited = policy_.Now() - start;
+            const Clock::duration waited = m_policy.Now() - start;
             if (pending == 0) {
                 if (reported) {
-                    policy_.Through(a_what, waited);
+                    m_policy.Through(a_what, waited);
                 }
                 return;
             }
             if (!reported && waited >= kWaitReportAfter) {
-                policy_.Waiting(a_what, pending, waited);
+                m_policy.Waiting(a_what, pending, waited);
                 reported = true;
             }
         }
     }
 
-    [[no_unique_address]] WaitPolicy policy_{};
-    std::atomic<Epoch> current_{0};
-    std::array<std::atomic<std::uint32_t>, 2> readers_{};
-    std::atomic_flag writing_{};
+    [[no_unique_address]] WaitPolicy m_policy{};
+    std::atomic<Epoch> m_current{0};
+    std::array<std::atomic<std::uint32_t>, 2> m_readers{};
+    std::atomic_flag m_writing{};
 };
 
 // The lock of the released build, quiet however long it waits.

@@ -23,28 +23,28 @@ public:
     // Lets go of what a_context names. Called once, on the holding thread.
     using Action = void (*)(void* a_context) noexcept;
 
-    UnwindRelease(Action a_action, void* a_context) noexcept : action_(a_action), context_(a_context) {}
+    UnwindRelease(Action a_action, void* a_context) noexcept : m_action(a_action), m_context(a_context) {}
     UnwindRelease(const UnwindRelease&) = delete;
     UnwindRelease& operator=(const UnwindRelease&) = delete;
 
     // From now on the first Release runs the action.
-    void Hold() noexcept { held_ = true; }
+    void Hold() noexcept { m_held = true; }
 
     // Runs the action if held; every later call does nothing.
     void Release() noexcept
     {
-        if (held_) {
-            held_ = false;
-            action_(context_);
+        if (m_held) {
+            m_held = false;
+            m_action(m_context);
         }
     }
 
-    [[nodiscard]] bool Held() const noexcept { return held_; }
+    [[nodiscard]] bool Held() const noexcept { return m_held; }
 
 private:
-    Action action_;
-    void* context_;
-    bool held_ = false;
+    Action m_action;
+    void* m_context;
+    bool m_held = false;
 };
 
 // Calls a_body(a_context). On Windows, an unwind that passes through this call (a frame above it

@@ -14,7 +14,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    hostgame::World* world_ = nullptr;
+    hostgame::World* m_world = nullptr;
 };
 
 }  // namespace kestrova::testing

@@ -39,8 +39,8 @@ public:
 
 private:
     struct Sink;
-    std::shared_ptr<Sink> sink_;
-    std::shared_ptr<spdlog::logger> previous_;
+    std::shared_ptr<Sink> m_sink;
+    std::shared_ptr<spdlog::logger> m_previous;
 };
 
 inline LogLine Info(std::string_view a_text) { return {spdlog::level::info, std::string(a_text)}; }

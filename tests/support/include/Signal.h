@@ -17,30 +17,30 @@ public:
     void Raise()
     {
         {
-            const std::lock_guard lock(mutex_);
-            raised_ = true;
+            const std::lock_guard lock(m_mutex);
+            m_raised = true;
         }
-        changed_.notify_all();
+        m_changed.notify_all();
     }
 
     // True when the flag was raised within a_time (at once when it already was).
     bool WaitFor(std::chrono::milliseconds a_time)
     {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, a_time, [this] { return raised_; });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, a_time, [this] { return m_raised; });
     }
     bool Wait() { return WaitFor(kPatience); }
 
     [[nodiscard]] bool Raised()
     {
-        const std::lock_guard lock(mutex_);
-        return raised_;
+        const std::lock_guard lock(m_mutex);
+        return m_raised;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool raised_ = false;  // guarded by mutex_
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_raised = false;  // guarded by m_mutex
 };
 
 }  // namespace kestrova::testing

@@ -23,11 +23,11 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() noexcept;
 
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+    [[nodiscard]] const std::filesystem::path& Path() const noexcept { return m_path; }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    std::filesystem::path m_path;
+    std::filesystem::path m_previous;
 };
 
 // Replaces a_path with exactly a_bytes (folders made as needed); a failure fails the test.

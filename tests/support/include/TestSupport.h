@@ -20,7 +20,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    LogCapture log_;
+    LogCapture m_log;
 };
 
 }  // namespace kestrova::testing
