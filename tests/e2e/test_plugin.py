@@ -282,7 +282,7 @@ class ReceiverCheck(HostTestCase):
                            "console KestrovaRequestCallback maxfuelrange"],
                           options=["--receiver", "Receiver.psc"], files={"Receiver.psc": receiver})
         self.assertEqual(len(run.papyrus()), 13)
-        self.assertFalse([line for line in run.stdout if line.startswith("papyrus: error:")])
+        self.assertNotIn("papyrus: error:", run.stderr)
 
     def test_the_plugin_makes_the_calls_the_hosts_reference_lists(self):
         """--list-events is the host's own record of what Kestrova calls: the real plug-in calls

@@ -154,7 +154,7 @@ TEST_F(RoomsTest, CallsThatDoNotFitTheReceiverAreCountedEvenWhileQuiet)
     const auto parsed =
         hostreceiver::ParseReceiverScript("ScriptName R\nFunction OnCancel(Float a, Float b) Global\nEndFunction\n");
     ASSERT_TRUE(parsed.script) << parsed.error;
-    hostapp::RecordPrinter printer(output, notes, parsed.script);
+    hostapp::RecordPrinter printer(output, notes, parsed.script, "R.psc");
     const auto call = [](const char* a_function) {
         hostgame::Record record{hostgame::Record::Kind::kPapyrusCall, std::string("R.") + a_function + " 1 2"};
         record.call = {"R", a_function, "1 2"};
@@ -166,11 +166,12 @@ TEST_F(RoomsTest, CallsThatDoNotFitTheReceiverAreCountedEvenWhileQuiet)
     output.SetQuiet(+1);
     printer.Print(call("OnCancle"));
     output.SetQuiet(-1);
-    const std::vector<std::string> out = TakeOut();
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0], "papyrus: R.OnCancel 1 2");
-    EXPECT_EQ(out[1], "papyrus: R.OnCancle 1 2");
-    EXPECT_EQ(out[2].rfind("papyrus: error: s.txt:5: ", 0), 0u) << out[2];
+    EXPECT_EQ(TakeOut(), (std::vector<std::string>{"papyrus: R.OnCancel 1 2", "papyrus: R.OnCancle 1 2"}));
+    // The error names the scenario's line and the script's (the ScriptName line: the function is
+    // missing), on standard error.
+    const std::vector<std::string> err = TakeErr();
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_EQ(err[0].rfind("papyrus: error: s.txt:5: R.psc:1: R.OnCancle ", 0), 0u) << err[0];
     EXPECT_EQ(printer.ReceiverFailures(), 2u);
 
     kestrova::testing::RunTogether(4, [&](int) {

@@ -319,7 +319,8 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
     // The player's settings file as the plug-ins find it (one a plug-in makes holds only its own keys).
     loader.OnLoaded(&NoteSettingsFile);
 
-    Interpreter interpreter(world, loader, std::move(receiver));
+    Interpreter interpreter(world, loader, std::move(receiver),
+                            a_options.receiver ? a_options.receiver->string() : std::string());
     ExitCode status = ExitCode::kDone;
     if (fromFile) {
         std::istringstream file(*scenario);

@@ -24,8 +24,10 @@ const std::string& StrandOf(const Command& a_command)
 }  // namespace
 
 Interpreter::Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
-                         std::optional<hostreceiver::ReceiverScript> a_receiver)
-    : m_world(a_world), m_loader(a_loader), m_printer(m_output, m_notes, std::move(a_receiver))
+                         std::optional<hostreceiver::ReceiverScript> a_receiver, std::string a_receiverFile)
+    : m_world(a_world),
+      m_loader(a_loader),
+      m_printer(m_output, m_notes, std::move(a_receiver), std::move(a_receiverFile))
 {
     m_world.SetRecording(false);  // the printer prints; nothing needs keeping
     m_world.SetListener([this](const hostgame::Record& a_record) { m_printer.Print(a_record); });

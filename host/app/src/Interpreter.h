@@ -26,9 +26,9 @@ namespace hostapp {
 class Interpreter {
 public:
     // Prints every record of a_world from now on (nothing is kept), checking Papyrus calls against
-    // a_receiver when there is one.
+    // a_receiver (read from the file a_receiverFile) when there is one.
     Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
-                std::optional<hostreceiver::ReceiverScript> a_receiver);
+                std::optional<hostreceiver::ReceiverScript> a_receiver, std::string a_receiverFile);
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
     // Stops printing the world's records, then ends the game threads once their queues have run.

@@ -30,6 +30,8 @@ public:
 
     // a_line on standard output.
     void Print(const std::string& a_line) const { m_out(a_line); }
+    // a_line on standard error, every time.
+    void Error(const std::string& a_line) const { m_err(a_line); }
 
     // Quiet is a matter of the calling thread: +1 as a repeat begins, -1 as it ends.
     void SetQuiet(int a_change) KESTROVA_EXCLUDES(m_lock);

@@ -47,7 +47,9 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
     }
     m_output.Print("papyrus: " + a_record.text);
     if (receiverError) {
-        m_output.Print("papyrus: error: " + m_notes.Where() + ": " + *receiverError);
+        const std::size_t line = hostreceiver::CallLine(*m_receiver, a_record.call.script, a_record.call.function);
+        m_output.Error("papyrus: error: " + m_notes.Where() + ": " + m_receiverFile + ":" + std::to_string(line) +
+                       ": " + *receiverError);
     }
 }
 

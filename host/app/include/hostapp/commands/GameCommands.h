@@ -51,6 +51,7 @@ struct ConsoleCommand {
     template <class Stage>
     Outcome Run(Stage& a_stage) const
     {
+        a_stage.Notes().NoteRequest(line);
         a_stage.World().RunConsoleLine(line);
         return {};
     }
