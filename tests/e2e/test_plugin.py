@@ -87,6 +87,26 @@ class WorkedExamples(HostTestCase):
                 'CGF "KestrovaReceiverScript.OnRequestedCallback" 30.000000')])
 
 
+def readme_block(containing):
+    """The README's indented example block that holds the line containing, as its lines."""
+    readme = Path(__file__).resolve().parents[2] / "README.md"
+    blocks = re.findall(r"(?:^    \S.*\n)+", readme.read_text(encoding="utf-8"), re.MULTILINE)
+    found = [block for block in blocks if containing in block]
+    assert len(found) == 1, f"{len(found)} README blocks hold {containing!r}"
+    return [line[4:] for line in found[0].splitlines()]
+
+
+class ReadmeExamples(HostTestCase):
+    def test_the_thread_example_runs_clean(self):
+        """The threads example as the README prints it: the readings are there, so nothing on
+        standard error repeats and no line is a note, an error or a repeat count."""
+        run = self.run_ok(readme_block("together 1000"))
+        lines = [line for line in run.stderr.splitlines() if line.strip()]
+        self.assertEqual(len(lines), len(set(lines)), run.stderr)
+        self.assertFalse([line for line in lines if not line.startswith(("host: wrote", "sfse: "))], run.stderr)
+        self.assertIn(reply("75.000000"), run.papyrus())
+
+
 class StarMapEvents(HostTestCase):
     def test_each_event_calls_its_function_with_the_payload(self):
         run = self.run_ok(["boot", *star_map("75", "12.5"), *[f"event {e}" for e, _ in STAR_MAP_EVENTS]])

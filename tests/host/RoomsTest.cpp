@@ -62,9 +62,10 @@ protected:
     hostapp::Output output{&ToOut, &ToErr};
 };
 
-// Quiet is the repeating thread's alone, and while quiet a complaint is shown once; loud, each
-// time. Another thread that is loud meanwhile shows every one of its own.
-TEST_F(RoomsTest, QuietIsPerThreadAndShowsEachComplaintOnce)
+// Quiet is the repeating thread's alone. A line shown once is shown the first time it comes,
+// quiet or loud, on whichever thread; its later copies, from any thread, are counted and reported
+// at the end, with the lines that came once left out.
+TEST_F(RoomsTest, QuietIsPerThreadAndEachLineShownOnceIsCounted)
 {
     output.SetQuiet(+1);
     EXPECT_TRUE(output.Quiet());
@@ -83,8 +84,16 @@ TEST_F(RoomsTest, QuietIsPerThreadAndShowsEachComplaintOnce)
     output.SetQuiet(-1);
     EXPECT_FALSE(output.Quiet());
     output.Once("c");
-    output.Once("c");
-    EXPECT_EQ(TakeErr(), (std::vector<std::string>{"b", "b", "a", "c", "c"}));
+    output.Once("b");
+    kestrova::testing::RunTogether(4, [&](int) {
+        for (int i = 0; i < 250; ++i) {
+            output.Once("d");
+        }
+    });
+    EXPECT_EQ(TakeErr(), (std::vector<std::string>{"b", "a", "c", "d"}));
+    output.ReportRepeats();
+    EXPECT_EQ(TakeErr(), (std::vector<std::string>{"host: note repeated 3 times: a", "host: note repeated 3 times: b",
+                                                   "host: note repeated 1000 times: d"}));
 }
 
 // Each game thread keeps its identity: every job posted to it runs on the one thread of its name,

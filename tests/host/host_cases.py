@@ -492,9 +492,10 @@ CASES = {
                 "did you mean root1.fuel.txt?",
                 "s.txt:5: note: unset: GalaxyStarMapMenu has no variable root1.fuel.tex; did you mean root1.fuel.txt?",
                 "s.txt:7: note: show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?"],
-        # Once for the read on its own, once for the three inside repeat.
-        check=lambda out, err: [] if err.count("has no variable root1.fuel.text") == 2 else
-        ["the reads inside repeat were not reported exactly once"]),
+        # Shown once for the four reads (one on its own, three inside repeat), and counted at the end.
+        check=lambda out, err: [] if err.count("has no variable root1.fuel.text") == 2 and
+        "host: note repeated 4 times: game: GalaxyStarMapMenu has no variable root1.fuel.text (a plug-in read it); "
+        "did you mean root1.fuel.txt?" in err else ["the four reads were not shown once and counted"]),
     "unknown_option_is_refused": dict(
         args=["--bogus"], scenario="", stdout=[], stderr=["host: error: unknown option --bogus"], exit=2),
     "receiver_script_checks_every_cgf_call": dict(

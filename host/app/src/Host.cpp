@@ -331,6 +331,7 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
         interpreter.SetScenarioName(a_options.scenario ? "-" : "stdin");
         status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
     }
+    interpreter.ReportRepeats();
     if (status == ExitCode::kDone && world.GetCounters().AnyOutstanding()) {
         Out(LeaksLine(world.GetCounters()));
     }

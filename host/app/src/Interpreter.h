@@ -42,6 +42,9 @@ public:
     // what failed, if anything.
     Outcome Run(const ScenarioLine& a_line);
 
+    // How often each line shown once came, for the lines that came more than once (Output).
+    void ReportRepeats() { m_output.ReportRepeats(); }
+
     // Calls found not to fit the receiver script, counted also inside repeat.
     [[nodiscard]] std::size_t ReceiverFailures() { return m_printer.ReceiverFailures(); }
 
