@@ -581,6 +581,21 @@ CASES = {
                 "re:^s\\.txt:5: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange "
                 "\\(any case, the whole word\\), not \"xyz\"\r?$"],
         no_stderr=["s.txt:2:", "s.txt:3:"]),
+    # Kestrova reads sScriptName at the first save or load: calls to another script before it say
+    # so; after it they are plain errors.
+    "calls_to_another_script_before_any_save_or_load_say_the_ini_is_not_read_yet": dict(
+        args=["--receiver", "Receiver.psc"],
+        files={"Receiver.psc": RECEIVER.replace("KestrovaReceiverScript", "MyFuelReceiver")},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n"
+                 "console CGF \"MyFuelReceiver.OnCancel\" 1\n"
+                 "event SaveLoadEvent\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
+        stderr=["papyrus: error: s.txt:1: Receiver.psc:1: KestrovaReceiverScript.OnCancel is not a function of the "
+                "receiver script MyFuelReceiver; Kestrova reads sScriptName from Kestrova.ini at the first save or "
+                "load (event SaveLoadEvent), and the scenario has sent none yet",
+                "re:^papyrus: error: s\\.txt:2: Receiver\\.psc:3: MyFuelReceiver\\.OnCancel takes 2 arguments, "
+                "the call passes 1\r?$",
+                "re:^papyrus: error: s\\.txt:4: Receiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
+                "function of the receiver script MyFuelReceiver\r?$"]),
     "strict_without_receiver_is_refused": dict(
         args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
     "unreadable_receiver_script_is_named_with_the_reason": dict(

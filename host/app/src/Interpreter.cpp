@@ -60,6 +60,13 @@ void Interpreter::Print(std::string_view a_text)
     }
 }
 
+void Interpreter::NoteEvent(std::string_view a_name)
+{
+    if (a_name == "SaveLoadEvent") {
+        m_printer.NoteSaveLoad();
+    }
+}
+
 Outcome Interpreter::Load()
 {
     if (m_loaded.exchange(true)) {

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] bool Quiet() { return m_output.Quiet(); }
     void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
 
+    // The scenario delivered the event a_name to its sinks.
+    void NoteEvent(std::string_view a_name);
+
     // Each line of a_text on standard output.
     void Print(std::string_view a_text);
 

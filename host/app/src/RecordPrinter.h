@@ -3,6 +3,7 @@
 // the receiver script), console prints, the game's complaints and the faults it caught. Needs no
 // operating system.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ public:
     // on the thread the record happened on.
     void Print(const hostgame::Record& a_record) KESTROVA_EXCLUDES(m_lock);
 
+    // The scenario sent a save or load (SaveLoadEvent), at which Kestrova reads Kestrova.ini: a call
+    // to another script than the receiver's before the first one gets a hint that the file's
+    // sScriptName is not read yet. Any thread.
+    void NoteSaveLoad() noexcept { m_saveLoadSent.store(true); }
+
     // Calls found not to fit the receiver script so far.
     [[nodiscard]] std::size_t ReceiverFailures() KESTROVA_EXCLUDES(m_lock);
 
@@ -41,6 +47,7 @@ private:
     ScenarioNotes& m_notes;
     const std::optional<hostreceiver::ReceiverScript> m_receiver;  // read only: any thread
     const std::string m_receiverFile;
+    std::atomic<bool> m_saveLoadSent{false};
     kestrova::Mutex m_lock;
     std::size_t m_receiverFailures KESTROVA_GUARDED_BY(m_lock) = 0;
 };

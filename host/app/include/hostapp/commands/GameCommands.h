@@ -27,6 +27,7 @@ struct EventCommand {
     Outcome Run(Stage& a_stage) const
     {
         if (a_stage.World().DeliverEvent(name)) {
+            a_stage.NoteEvent(name);
             return {};
         }
         const std::string hint = hostreceiver::DidYouMean(name, a_stage.World().EventNames());
