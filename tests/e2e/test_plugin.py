@@ -107,6 +107,28 @@ class ReadmeExamples(HostTestCase):
         self.assertIn(reply("75.000000"), run.papyrus())
 
 
+class Settings(HostTestCase):
+    def test_settings_prints_what_the_last_reload_read(self):
+        """Nothing is read before the first save or load; then the fourteen values of the last
+        reload, from the plug-in's log, in the order it logs them."""
+        run = self.run_ok(["boot", "settings", "event SaveLoadEvent", "settings", "copy Next.ini "
+                           "Data/SFSE/Plugins/Kestrova.ini", "event SaveLoadEvent", "settings"],
+                          ini=b"[Papyrus]\r\nsScriptName=MyFuelReceiver\r\n[Events]\r\nbOnCancel=0\r\n",
+                          files={"Next.ini": b"[Papyrus]\r\nsScriptName=OtherReceiver\r\n"})
+        settings = [line for line in run.stdout if line.startswith("settings: ")]
+        keys = [key.split("=")[0] for key in DEFAULT_KEYS if "=" in key]
+        self.assertEqual(len(settings), 1 + 2 * len(keys), settings)
+        self.assertEqual(settings[0], "settings: not read yet (Kestrova.ini is read at the first save or load: "
+                                      "event SaveLoadEvent)")
+        first, last = settings[1:1 + len(keys)], settings[1 + len(keys):]
+        self.assertEqual([line.split("=")[0] for line in first], [f"settings: {key}" for key in keys])
+        self.assertEqual(first[0], "settings: sScriptName=MyFuelReceiver")
+        self.assertIn("settings: bOnCancel=false", first)
+        self.assertIn("settings: bOnClearRoute=true", first)
+        self.assertEqual(last[0], "settings: sScriptName=OtherReceiver")
+        self.assertIn("settings: bOnCancel=true", last)
+
+
 class StarMapEvents(HostTestCase):
     def test_each_event_calls_its_function_with_the_payload(self):
         run = self.run_ok(["boot", *star_map("75", "12.5"), *[f"event {e}" for e, _ in STAR_MAP_EVENTS]])

@@ -11,6 +11,7 @@
 #include "RecordPrinter.h"
 #include "RunTogether.h"
 #include "ScenarioNotes.h"
+#include "SettingsReport.h"
 #include "diag/Mutex.h"
 
 namespace {
@@ -94,6 +95,30 @@ TEST_F(RoomsTest, QuietIsPerThreadAndEachLineShownOnceIsCounted)
     output.ReportRepeats();
     EXPECT_EQ(TakeErr(), (std::vector<std::string>{"host: note repeated 3 times: a", "host: note repeated 3 times: b",
                                                    "host: note repeated 1000 times: d"}));
+}
+
+// The settings of the last reload only, whole among other threads' lines; a reload's tail whose
+// first line is not in the log is no reload.
+TEST(SettingsReport, TakesTheLastReloadFromTheLog)
+{
+    const std::string script = "[I] Kestrova   -->   ReloadSettings: loaded sScriptName -> ";
+    const std::string cancel = "[I] Kestrova   -->   ReloadSettings: loaded bOnCancel -> ";
+    struct Case {
+        std::string log;
+        std::vector<std::string> settings;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"[I] HandleOnPostDataLoad: start\r\n", {}},
+        {cancel + "true\r\n", {}},
+        {script + "A\r\n" + cancel + "false\r\n", {"sScriptName=A", "bOnCancel=false"}},
+        {script + "A\r\n" + cancel + "false\r\n" + script + "B C\r\n[I] other thread\r\n" + cancel + "true",
+         {"sScriptName=B C", "bOnCancel=true"}},
+        {script + "\n", {"sScriptName="}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostapp::LastSettingsReload(c.log), c.settings) << c.log;
+    }
 }
 
 // Each game thread keeps its identity: every job posted to it runs on the one thread of its name,

@@ -596,6 +596,11 @@ CASES = {
                 "the call passes 1\r?$",
                 "re:^papyrus: error: s\\.txt:4: Receiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
                 "function of the receiver script MyFuelReceiver\r?$"]),
+    # The test plug-ins log no reload: nothing read yet; inside repeat nothing is printed.
+    "settings_before_any_reload_says_when_kestrova_reads_them": dict(
+        scenario="boot\nrepeat 2 settings\nsettings\n",
+        stdout_tail=[r"re:repeat: 2 runs in .*",
+                     "settings: not read yet (Kestrova.ini is read at the first save or load: event SaveLoadEvent)"]),
     "strict_without_receiver_is_refused": dict(
         args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
     "unreadable_receiver_script_is_named_with_the_reason": dict(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostSystem.h"
+#include "SettingsReport.h"
 #include "hostsfse/SystemError.h"
 
 namespace hostapp {
@@ -172,5 +173,23 @@ Outcome Interpreter::ReplaceFile(const std::string& a_from, const std::string& a
 }
 
 std::string Interpreter::MemoryLine() { return ProcessMemoryLine(); }
+
+std::string Interpreter::SettingsLines()
+{
+    for (const hostsfse::LoadedPlugin& plugin : m_loader.Plugins()) {
+        const auto path = plugin.loadSucceeded ? hostsfse::PluginLogPath(plugin.name) : std::nullopt;
+        std::string reason;
+        const auto log = path ? ReadWholeFile(*path, reason) : std::nullopt;
+        const std::vector<std::string> settings = log ? LastSettingsReload(*log) : std::vector<std::string>();
+        if (!settings.empty()) {
+            std::string lines;
+            for (const std::string& setting : settings) {
+                lines += (lines.empty() ? "settings: " : "\nsettings: ") + setting;
+            }
+            return lines;
+        }
+    }
+    return "settings: not read yet (Kestrova.ini is read at the first save or load: event SaveLoadEvent)";
+}
 
 }  // namespace hostapp

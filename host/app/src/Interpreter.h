@@ -87,6 +87,10 @@ public:
     // Replaces a_to by a copy of a_from in one step, paths relative to the game folder.
     Outcome ReplaceFile(const std::string& a_from, const std::string& a_to);
 
+    // "settings: KEY=VALUE" for each setting the last reload logged, in the log file of the first
+    // loaded plug-in whose log holds one; else one line saying that none was read yet.
+    [[nodiscard]] std::string SettingsLines();
+
     // The process's memory: "memory: private bytes N, committed private bytes M".
     [[nodiscard]] std::string MemoryLine();
 
