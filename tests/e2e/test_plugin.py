@@ -87,6 +87,48 @@ class WorkedExamples(HostTestCase):
                 'CGF "KestrovaReceiverScript.OnRequestedCallback" 30.000000')])
 
 
+def readme_block(containing):
+    """The README's indented example block that holds the line containing, as its lines."""
+    readme = Path(__file__).resolve().parents[2] / "README.md"
+    blocks = re.findall(r"(?:^    \S.*\n)+", readme.read_text(encoding="utf-8"), re.MULTILINE)
+    found = [block for block in blocks if containing in block]
+    assert len(found) == 1, f"{len(found)} README blocks hold {containing!r}"
+    return [line[4:] for line in found[0].splitlines()]
+
+
+class ReadmeExamples(HostTestCase):
+    def test_the_thread_example_runs_clean(self):
+        """The threads example as the README prints it: the readings are there, so nothing on
+        standard error repeats and no line is a note, an error or a repeat count."""
+        run = self.run_ok(readme_block("together 1000"))
+        lines = [line for line in run.stderr.splitlines() if line.strip()]
+        self.assertEqual(len(lines), len(set(lines)), run.stderr)
+        self.assertFalse([line for line in lines if not line.startswith(("host: wrote", "sfse: "))], run.stderr)
+        self.assertIn(reply("75.000000"), run.papyrus())
+
+
+class Settings(HostTestCase):
+    def test_settings_prints_what_the_last_reload_read(self):
+        """Nothing is read before the first save or load; then the fourteen values of the last
+        reload, from the plug-in's log, in the order it logs them."""
+        run = self.run_ok(["boot", "settings", "event SaveLoadEvent", "settings", "copy Next.ini "
+                           "Data/SFSE/Plugins/Kestrova.ini", "event SaveLoadEvent", "settings"],
+                          ini=b"[Papyrus]\r\nsScriptName=MyFuelReceiver\r\n[Events]\r\nbOnCancel=0\r\n",
+                          files={"Next.ini": b"[Papyrus]\r\nsScriptName=OtherReceiver\r\n"})
+        settings = [line for line in run.stdout if line.startswith("settings: ")]
+        keys = [key.split("=")[0] for key in DEFAULT_KEYS if "=" in key]
+        self.assertEqual(len(settings), 1 + 2 * len(keys), settings)
+        self.assertEqual(settings[0], "settings: not read yet (Kestrova.ini is read at the first save or load: "
+                                      "event SaveLoadEvent)")
+        first, last = settings[1:1 + len(keys)], settings[1 + len(keys):]
+        self.assertEqual([line.split("=")[0] for line in first], [f"settings: {key}" for key in keys])
+        self.assertEqual(first[0], "settings: sScriptName=MyFuelReceiver")
+        self.assertIn("settings: bOnCancel=false", first)
+        self.assertIn("settings: bOnClearRoute=true", first)
+        self.assertEqual(last[0], "settings: sScriptName=OtherReceiver")
+        self.assertIn("settings: bOnCancel=true", last)
+
+
 class StarMapEvents(HostTestCase):
     def test_each_event_calls_its_function_with_the_payload(self):
         run = self.run_ok(["boot", *star_map("75", "12.5"), *[f"event {e}" for e, _ in STAR_MAP_EVENTS]])
@@ -282,7 +324,7 @@ class ReceiverCheck(HostTestCase):
                            "console KestrovaRequestCallback maxfuelrange"],
                           options=["--receiver", "Receiver.psc"], files={"Receiver.psc": receiver})
         self.assertEqual(len(run.papyrus()), 13)
-        self.assertFalse([line for line in run.stdout if line.startswith("papyrus: error:")])
+        self.assertNotIn("papyrus: error:", run.stderr)
 
     def test_the_plugin_makes_the_calls_the_hosts_reference_lists(self):
         """--list-events is the host's own record of what Kestrova calls: the real plug-in calls

@@ -127,6 +127,25 @@ TEST(ReceiverScript, ChecksCallsByNameGlobalAndArgumentCount)
     }
 }
 
+// The line to fix for a call that does not fit: the declaration when there is one, else the
+// ScriptName line (also for a call to another script that shares a function's name).
+TEST(ReceiverScript, NamesTheLineToFixForACall)
+{
+    const auto parsed = hostreceiver::ParseReceiverScript(
+        "; a receiver\nScriptName R\nFunction OnCancel(Float a, Float b) Global\nEndFunction\n"
+        "Function OnLocal(Float a)\nEndFunction\n");
+    ASSERT_TRUE(parsed.script) << parsed.error;
+    struct Case {
+        const char* script;
+        const char* function;
+        std::size_t line;
+    };
+    for (const Case& c : {Case{"R", "OnCancel", 3}, Case{"r", "onlocal", 5}, Case{"R", "OnMissing", 2},
+                          Case{"Other", "OnCancel", 2}}) {
+        EXPECT_EQ(hostreceiver::CallLine(*parsed.script, c.script, c.function), c.line) << c.script << "." << c.function;
+    }
+}
+
 TEST(ReceiverScript, ReportsMalformedSourcesWithTheirLine)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include "RecordPrinter.h"
 #include "RunTogether.h"
 #include "ScenarioNotes.h"
+#include "SettingsReport.h"
 #include "diag/Mutex.h"
 
 namespace {
@@ -62,9 +63,10 @@ protected:
     hostapp::Output output{&ToOut, &ToErr};
 };
 
-// Quiet is the repeating thread's alone, and while quiet a complaint is shown once; loud, each
-// time. Another thread that is loud meanwhile shows every one of its own.
-TEST_F(RoomsTest, QuietIsPerThreadAndShowsEachComplaintOnce)
+// Quiet is the repeating thread's alone. A line shown once is shown the first time it comes,
+// quiet or loud, on whichever thread; its later copies, from any thread, are counted and reported
+// at the end, with the lines that came once left out.
+TEST_F(RoomsTest, QuietIsPerThreadAndEachLineShownOnceIsCounted)
 {
     output.SetQuiet(+1);
     EXPECT_TRUE(output.Quiet());
@@ -83,8 +85,40 @@ TEST_F(RoomsTest, QuietIsPerThreadAndShowsEachComplaintOnce)
     output.SetQuiet(-1);
     EXPECT_FALSE(output.Quiet());
     output.Once("c");
-    output.Once("c");
-    EXPECT_EQ(TakeErr(), (std::vector<std::string>{"b", "b", "a", "c", "c"}));
+    output.Once("b");
+    kestrova::testing::RunTogether(4, [&](int) {
+        for (int i = 0; i < 250; ++i) {
+            output.Once("d");
+        }
+    });
+    EXPECT_EQ(TakeErr(), (std::vector<std::string>{"b", "a", "c", "d"}));
+    output.ReportRepeats();
+    EXPECT_EQ(TakeErr(), (std::vector<std::string>{"host: note repeated 3 times: a", "host: note repeated 3 times: b",
+                                                   "host: note repeated 1000 times: d"}));
+}
+
+// The settings of the last reload only, whole among other threads' lines; a reload's tail whose
+// first line is not in the log is no reload.
+TEST(SettingsReport, TakesTheLastReloadFromTheLog)
+{
+    const std::string script = "[I] Kestrova   -->   ReloadSettings: loaded sScriptName -> ";
+    const std::string cancel = "[I] Kestrova   -->   ReloadSettings: loaded bOnCancel -> ";
+    struct Case {
+        std::string log;
+        std::vector<std::string> settings;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"[I] HandleOnPostDataLoad: start\r\n", {}},
+        {cancel + "true\r\n", {}},
+        {script + "A\r\n" + cancel + "false\r\n", {"sScriptName=A", "bOnCancel=false"}},
+        {script + "A\r\n" + cancel + "false\r\n" + script + "B C\r\n[I] other thread\r\n" + cancel + "true",
+         {"sScriptName=B C", "bOnCancel=true"}},
+        {script + "\n", {"sScriptName="}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostapp::LastSettingsReload(c.log), c.settings) << c.log;
+    }
 }
 
 // Each game thread keeps its identity: every job posted to it runs on the one thread of its name,
@@ -154,7 +188,7 @@ TEST_F(RoomsTest, CallsThatDoNotFitTheReceiverAreCountedEvenWhileQuiet)
     const auto parsed =
         hostreceiver::ParseReceiverScript("ScriptName R\nFunction OnCancel(Float a, Float b) Global\nEndFunction\n");
     ASSERT_TRUE(parsed.script) << parsed.error;
-    hostapp::RecordPrinter printer(output, notes, parsed.script);
+    hostapp::RecordPrinter printer(output, notes, parsed.script, "R.psc");
     const auto call = [](const char* a_function) {
         hostgame::Record record{hostgame::Record::Kind::kPapyrusCall, std::string("R.") + a_function + " 1 2"};
         record.call = {"R", a_function, "1 2"};
@@ -166,11 +200,12 @@ TEST_F(RoomsTest, CallsThatDoNotFitTheReceiverAreCountedEvenWhileQuiet)
     output.SetQuiet(+1);
     printer.Print(call("OnCancle"));
     output.SetQuiet(-1);
-    const std::vector<std::string> out = TakeOut();
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0], "papyrus: R.OnCancel 1 2");
-    EXPECT_EQ(out[1], "papyrus: R.OnCancle 1 2");
-    EXPECT_EQ(out[2].rfind("papyrus: error: s.txt:5: ", 0), 0u) << out[2];
+    EXPECT_EQ(TakeOut(), (std::vector<std::string>{"papyrus: R.OnCancel 1 2", "papyrus: R.OnCancle 1 2"}));
+    // The error names the scenario's line and the script's (the ScriptName line: the function is
+    // missing), on standard error.
+    const std::vector<std::string> err = TakeErr();
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_EQ(err[0].rfind("papyrus: error: s.txt:5: R.psc:1: R.OnCancle ", 0), 0u) << err[0];
     EXPECT_EQ(printer.ReceiverFailures(), 2u);
 
     kestrova::testing::RunTogether(4, [&](int) {

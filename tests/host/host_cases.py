@@ -74,6 +74,12 @@ def whole_receiver():
         return f.read()
 
 
+def receiver_line(start):
+    """The line of the example receiver script that begins with start."""
+    text = whole_receiver()
+    return text[:text.index("\n" + start)].count("\n") + 2
+
+
 def edited_receiver():
     """The example receiver script with one slip of each kind, and the lines the host reports for
     them (their line numbers found in the edited text)."""
@@ -486,9 +492,10 @@ CASES = {
                 "did you mean root1.fuel.txt?",
                 "s.txt:5: note: unset: GalaxyStarMapMenu has no variable root1.fuel.tex; did you mean root1.fuel.txt?",
                 "s.txt:7: note: show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?"],
-        # Once for the read on its own, once for the three inside repeat.
-        check=lambda out, err: [] if err.count("has no variable root1.fuel.text") == 2 else
-        ["the reads inside repeat were not reported exactly once"]),
+        # Shown once for the four reads (one on its own, three inside repeat), and counted at the end.
+        check=lambda out, err: [] if err.count("has no variable root1.fuel.text") == 2 and
+        "host: note repeated 4 times: game: GalaxyStarMapMenu has no variable root1.fuel.text (a plug-in read it); "
+        "did you mean root1.fuel.txt?" in err else ["the four reads were not shown once and counted"]),
     "unknown_option_is_refused": dict(
         args=["--bogus"], scenario="", stdout=[], stderr=["host: error: unknown option --bogus"], exit=2),
     "receiver_script_checks_every_cgf_call": dict(
@@ -497,29 +504,34 @@ CASES = {
                  "console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000\n"
                  "console CGF \"KestrovaReceiverScript.OnLocal\" 1.000000\n"
                  "console CGF \"KestrovaReceiverScript.OnMissing\" 1\n",
+        # Each error names the scenario line and the line of the script to fix: the declaration, or
+        # the ScriptName line for a function the script lacks; all on standard error.
         stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000",
                 "papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000",
                 "> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000",
                 "papyrus: KestrovaReceiverScript.OnCancel 1.000000",
-                "papyrus: error: s.txt:2: KestrovaReceiverScript.OnCancel takes 2 arguments, the call passes 1",
                 "> CGF \"KestrovaReceiverScript.OnLocal\" 1.000000",
                 "papyrus: KestrovaReceiverScript.OnLocal 1.000000",
-                "re:papyrus: error: s\\.txt:3: KestrovaReceiverScript\\.OnLocal is not declared Global .*",
                 "> CGF \"KestrovaReceiverScript.OnMissing\" 1",
-                "papyrus: KestrovaReceiverScript.OnMissing 1",
-                "papyrus: error: s.txt:4: KestrovaReceiverScript.OnMissing is not declared in the receiver script"]),
+                "papyrus: KestrovaReceiverScript.OnMissing 1"],
+        stderr=["papyrus: error: s.txt:2: Receiver.psc:3: KestrovaReceiverScript.OnCancel takes 2 arguments, "
+                "the call passes 1",
+                "re:^papyrus: error: s\\.txt:3: Receiver\\.psc:5: KestrovaReceiverScript\\.OnLocal is not declared "
+                "Global .*",
+                "papyrus: error: s.txt:4: Receiver.psc:1: KestrovaReceiverScript.OnMissing is not declared in the "
+                "receiver script"]),
     "receiver_errors_suggest_the_function_meant_and_strict_fails_the_run": dict(
         args=["--receiver", "Receiver.psc", "--strict"], files={"Receiver.psc": RECEIVER},
         scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
                  "repeat 3 console CGF \"KestrovaReceiverScript.OnCancel\" 1\n"
                  "console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
         stdout=BOOTED + ["> CGF \"KestrovaReceiverScript.OnCancle\" 1 2", "papyrus: KestrovaReceiverScript.OnCancle 1 2",
-                "papyrus: error: s.txt:2: KestrovaReceiverScript.OnCancle is not declared in the receiver script; "
-                "did you mean OnCancel?",
                 r"re:repeat: 3 runs in .*",
                 "> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
-        # The quiet calls inside repeat count too.
-        stderr=["host: error: --strict: 4 calls do not fit the receiver script"], no_stderr=["no plug-in"], exit=5),
+        # The quiet calls inside repeat count too; the call's error and the summary share one stream.
+        stderr=["papyrus: error: s.txt:2: Receiver.psc:1: KestrovaReceiverScript.OnCancle is not declared in the "
+                "receiver script; did you mean OnCancel?",
+                "host: error: --strict: 4 calls do not fit the receiver script"], no_stderr=["no plug-in"], exit=5),
     "strict_with_every_call_fitting_ends_with_0": dict(
         args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
         scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
@@ -546,14 +558,49 @@ CASES = {
                  "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY\n",
         stdout=BOOTED + ["> CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000",
                 "papyrus: KestrovaReceiverScript.OnCancel stof_exception 12.500000",
-                "papyrus: error: s.txt:2: KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float",
                 "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" -1",
                 "papyrus: KestrovaReceiverScript.OnRequestedCallback -1",
                 "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY",
-                "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.5LY",
-                "papyrus: error: s.txt:4: KestrovaReceiverScript.OnRequestedCallback: argument 1 \"12.5LY\" is not a "
-                "Float"],
-        stderr=["host: error: --strict: 2 calls do not fit the receiver script"], no_stderr=["Receiver.psc:"], exit=5),
+                "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.5LY"],
+        stderr=[f"papyrus: error: s.txt:2: Receiver.psc:{receiver_line('Function OnCancel(')}: "
+                "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float",
+                f"papyrus: error: s.txt:4: Receiver.psc:{receiver_line('Function OnRequestedCallback(')}: "
+                "KestrovaReceiverScript.OnRequestedCallback: argument 1 \"12.5LY\" is not a Float",
+                "host: error: --strict: 2 calls do not fit the receiver script"],
+        # The whole script fits: no error of its own.
+        no_stderr=["\nReceiver.psc:"], exit=5),
+    # Kestrova lower-cases the word and compares it whole: a slip gets the two words it takes.
+    "a_request_word_kestrova_does_not_take_gets_the_two_it_does": dict(
+        scenario="console KestrovaRequestCallback fuelconsumptoin\nconsole kestrovarequestcallback MaxFuelRange\n"
+                 "console KestrovaRequestCallback FUELCONSUMPTION\nconsole KestrovaRequestCallback \"maxfuelrange \"\n"
+                 "console KestrovaRequestCallback xyz\n",
+        stderr=["s.txt:1: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange (any case, "
+                "the whole word), not \"fuelconsumptoin\"; did you mean fuelconsumption?",
+                "s.txt:4: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange (any case, "
+                "the whole word), not \"maxfuelrange \"; did you mean maxfuelrange?",
+                "re:^s\\.txt:5: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange "
+                "\\(any case, the whole word\\), not \"xyz\"\r?$"],
+        no_stderr=["s.txt:2:", "s.txt:3:"]),
+    # Kestrova reads sScriptName at the first save or load: calls to another script before it say
+    # so; after it they are plain errors.
+    "calls_to_another_script_before_any_save_or_load_say_the_ini_is_not_read_yet": dict(
+        args=["--receiver", "Receiver.psc"],
+        files={"Receiver.psc": RECEIVER.replace("KestrovaReceiverScript", "MyFuelReceiver")},
+        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n"
+                 "console CGF \"MyFuelReceiver.OnCancel\" 1\n"
+                 "event SaveLoadEvent\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
+        stderr=["papyrus: error: s.txt:1: Receiver.psc:1: KestrovaReceiverScript.OnCancel is not a function of the "
+                "receiver script MyFuelReceiver; Kestrova reads sScriptName from Kestrova.ini at the first save or "
+                "load (event SaveLoadEvent), and the scenario has sent none yet",
+                "re:^papyrus: error: s\\.txt:2: Receiver\\.psc:3: MyFuelReceiver\\.OnCancel takes 2 arguments, "
+                "the call passes 1\r?$",
+                "re:^papyrus: error: s\\.txt:4: Receiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
+                "function of the receiver script MyFuelReceiver\r?$"]),
+    # The test plug-ins log no reload: nothing read yet; inside repeat nothing is printed.
+    "settings_before_any_reload_says_when_kestrova_reads_them": dict(
+        scenario="boot\nrepeat 2 settings\nsettings\n",
+        stdout_tail=[r"re:repeat: 2 runs in .*",
+                     "settings: not read yet (Kestrova.ini is read at the first save or load: event SaveLoadEvent)"]),
     "strict_without_receiver_is_refused": dict(
         args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
     "unreadable_receiver_script_is_named_with_the_reason": dict(

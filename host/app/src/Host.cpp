@@ -319,7 +319,8 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
     // The player's settings file as the plug-ins find it (one a plug-in makes holds only its own keys).
     loader.OnLoaded(&NoteSettingsFile);
 
-    Interpreter interpreter(world, loader, std::move(receiver));
+    Interpreter interpreter(world, loader, std::move(receiver),
+                            a_options.receiver ? a_options.receiver->string() : std::string());
     ExitCode status = ExitCode::kDone;
     if (fromFile) {
         std::istringstream file(*scenario);
@@ -330,6 +331,7 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
         interpreter.SetScenarioName(a_options.scenario ? "-" : "stdin");
         status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
     }
+    interpreter.ReportRepeats();
     if (status == ExitCode::kDone && world.GetCounters().AnyOutstanding()) {
         Out(LeaksLine(world.GetCounters()));
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostSystem.h"
+#include "SettingsReport.h"
 #include "hostsfse/SystemError.h"
 
 namespace hostapp {
@@ -24,8 +25,10 @@ const std::string& StrandOf(const Command& a_command)
 }  // namespace
 
 Interpreter::Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
-                         std::optional<hostreceiver::ReceiverScript> a_receiver)
-    : m_world(a_world), m_loader(a_loader), m_printer(m_output, m_notes, std::move(a_receiver))
+                         std::optional<hostreceiver::ReceiverScript> a_receiver, std::string a_receiverFile)
+    : m_world(a_world),
+      m_loader(a_loader),
+      m_printer(m_output, m_notes, std::move(a_receiver), std::move(a_receiverFile))
 {
     m_world.SetRecording(false);  // the printer prints; nothing needs keeping
     m_world.SetListener([this](const hostgame::Record& a_record) { m_printer.Print(a_record); });
@@ -55,6 +58,13 @@ void Interpreter::Print(std::string_view a_text)
         const std::size_t end = a_text.find('\n');
         m_output.Print(std::string(a_text.substr(0, end)));
         a_text = end == std::string_view::npos ? std::string_view() : a_text.substr(end + 1);
+    }
+}
+
+void Interpreter::NoteEvent(std::string_view a_name)
+{
+    if (a_name == "SaveLoadEvent") {
+        m_printer.NoteSaveLoad();
     }
 }
 
@@ -163,5 +173,23 @@ Outcome Interpreter::ReplaceFile(const std::string& a_from, const std::string& a
 }
 
 std::string Interpreter::MemoryLine() { return ProcessMemoryLine(); }
+
+std::string Interpreter::SettingsLines()
+{
+    for (const hostsfse::LoadedPlugin& plugin : m_loader.Plugins()) {
+        const auto path = plugin.loadSucceeded ? hostsfse::PluginLogPath(plugin.name) : std::nullopt;
+        std::string reason;
+        const auto log = path ? ReadWholeFile(*path, reason) : std::nullopt;
+        const std::vector<std::string> settings = log ? LastSettingsReload(*log) : std::vector<std::string>();
+        if (!settings.empty()) {
+            std::string lines;
+            for (const std::string& setting : settings) {
+                lines += (lines.empty() ? "settings: " : "\nsettings: ") + setting;
+            }
+            return lines;
+        }
+    }
+    return "settings: not read yet (Kestrova.ini is read at the first save or load: event SaveLoadEvent)";
+}
 
 }  // namespace hostapp

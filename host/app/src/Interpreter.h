@@ -26,9 +26,9 @@ namespace hostapp {
 class Interpreter {
 public:
     // Prints every record of a_world from now on (nothing is kept), checking Papyrus calls against
-    // a_receiver when there is one.
+    // a_receiver (read from the file a_receiverFile) when there is one.
     Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
-                std::optional<hostreceiver::ReceiverScript> a_receiver);
+                std::optional<hostreceiver::ReceiverScript> a_receiver, std::string a_receiverFile);
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
     // Stops printing the world's records, then ends the game threads once their queues have run.
@@ -42,6 +42,9 @@ public:
     // what failed, if anything.
     Outcome Run(const ScenarioLine& a_line);
 
+    // How often each line shown once came, for the lines that came more than once (Output).
+    void ReportRepeats() { m_output.ReportRepeats(); }
+
     // Calls found not to fit the receiver script, counted also inside repeat.
     [[nodiscard]] std::size_t ReceiverFailures() { return m_printer.ReceiverFailures(); }
 
@@ -54,6 +57,9 @@ public:
     // Whether the calling thread is quiet (inside repeat), and its change (+1 as a repeat begins).
     [[nodiscard]] bool Quiet() { return m_output.Quiet(); }
     void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
+
+    // The scenario delivered the event a_name to its sinks.
+    void NoteEvent(std::string_view a_name);
 
     // Each line of a_text on standard output.
     void Print(std::string_view a_text);
@@ -80,6 +86,10 @@ public:
 
     // Replaces a_to by a copy of a_from in one step, paths relative to the game folder.
     Outcome ReplaceFile(const std::string& a_from, const std::string& a_to);
+
+    // "settings: KEY=VALUE" for each setting the last reload logged, in the log file of the first
+    // loaded plug-in whose log holds one; else one line saying that none was read yet.
+    [[nodiscard]] std::string SettingsLines();
 
     // The process's memory: "memory: private bytes N, committed private bytes M".
     [[nodiscard]] std::string MemoryLine();

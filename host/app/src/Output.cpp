@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include <cstdio>
+#include <string>
 
 namespace hostapp {
 namespace {
@@ -42,8 +43,18 @@ bool Output::QuietHere()
 void Output::Once(const std::string& a_line)
 {
     const kestrova::MutexLock guard(m_lock);
-    if (!QuietHere() || m_shownWhileQuiet.insert(a_line).second) {
+    if (++m_copies[a_line] == 1) {
         m_err(a_line);
+    }
+}
+
+void Output::ReportRepeats()
+{
+    const kestrova::MutexLock guard(m_lock);
+    for (const auto& [line, copies] : m_copies) {
+        if (copies > 1) {
+            m_err("host: note repeated " + std::to_string(copies) + " times: " + line);
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // quiet of repeat with the complaints already shown while quiet. Needs no operating system.
 
 #include <map>
-#include <set>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,14 +30,21 @@ public:
 
     // a_line on standard output.
     void Print(const std::string& a_line) const { m_out(a_line); }
+    // a_line on standard error, every time.
+    void Error(const std::string& a_line) const { m_err(a_line); }
 
     // Quiet is a matter of the calling thread: +1 as a repeat begins, -1 as it ends.
     void SetQuiet(int a_change) KESTROVA_EXCLUDES(m_lock);
     [[nodiscard]] bool Quiet() KESTROVA_EXCLUDES(m_lock);
 
-    // a_line on standard error; while the calling thread is quiet only the first time that line
-    // comes, so a repeated complaint is shown once.
+    // a_line on standard error the first time that line comes, on any thread, quiet or not; later
+    // copies are only counted, so a note or complaint that a loop or a together block repeats
+    // thousands of times is shown once.
     void Once(const std::string& a_line) KESTROVA_EXCLUDES(m_lock);
+
+    // "host: note repeated N times: LINE" on standard error for each line Once took more than
+    // once (N copies in all), in the order of their text; at the end of the run.
+    void ReportRepeats() KESTROVA_EXCLUDES(m_lock);
 
 private:
     [[nodiscard]] bool QuietHere() KESTROVA_REQUIRES(m_lock);
@@ -46,7 +53,7 @@ private:
     const Writer m_err;
     kestrova::Mutex m_lock;
     std::map<std::thread::id, int> m_quietDepth KESTROVA_GUARDED_BY(m_lock);
-    std::set<std::string, std::less<>> m_shownWhileQuiet KESTROVA_GUARDED_BY(m_lock);
+    std::map<std::string, std::size_t, std::less<>> m_copies KESTROVA_GUARDED_BY(m_lock);  // of each Once line
 };
 
 }  // namespace hostapp

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "hostreceiver/NearestName.h"
+
 namespace hostapp {
 
 void RecordPrinter::Print(const hostgame::Record& a_record)
@@ -38,6 +40,11 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
         receiverError = hostreceiver::CheckCall(*m_receiver, a_record.call.script, a_record.call.function,
                                                 a_record.call.arguments);
         if (receiverError) {
+            if (!m_saveLoadSent.load() && !m_receiver->scriptName.empty() &&
+                !hostreceiver::SameName(m_receiver->scriptName, a_record.call.script)) {
+                *receiverError += "; Kestrova reads sScriptName from Kestrova.ini at the first save or load (event "
+                                  "SaveLoadEvent), and the scenario has sent none yet";
+            }
             const kestrova::MutexLock guard(m_lock);
             ++m_receiverFailures;
         }
@@ -47,7 +54,9 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
     }
     m_output.Print("papyrus: " + a_record.text);
     if (receiverError) {
-        m_output.Print("papyrus: error: " + m_notes.Where() + ": " + *receiverError);
+        const std::size_t line = hostreceiver::CallLine(*m_receiver, a_record.call.script, a_record.call.function);
+        m_output.Error("papyrus: error: " + m_notes.Where() + ": " + m_receiverFile + ":" + std::to_string(line) +
+                       ": " + *receiverError);
     }
 }
 

@@ -3,8 +3,10 @@
 // the receiver script), console prints, the game's complaints and the faults it caught. Needs no
 // operating system.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "Output.h"
 #include "ScenarioNotes.h"
@@ -16,16 +18,26 @@ namespace hostapp {
 
 class RecordPrinter {
 public:
-    // a_receiver: the script every Papyrus call is checked against; none: no check.
-    RecordPrinter(Output& a_output, ScenarioNotes& a_notes, std::optional<hostreceiver::ReceiverScript> a_receiver)
-        : m_output(a_output), m_notes(a_notes), m_receiver(std::move(a_receiver))
+    // a_receiver: the script every Papyrus call is checked against; none: no check. a_receiverFile:
+    // its file as its errors name it ("Kestrova.psc").
+    RecordPrinter(Output& a_output, ScenarioNotes& a_notes, std::optional<hostreceiver::ReceiverScript> a_receiver,
+                  std::string a_receiverFile = "receiver.psc")
+        : m_output(a_output), m_notes(a_notes), m_receiver(std::move(a_receiver)),
+          m_receiverFile(std::move(a_receiverFile))
     {
     }
 
     // Prints a_record, quietly inside repeat (complaints and notes once each), and checks a
-    // Papyrus call against the receiver script, also inside repeat. Called under the world's lock,
+    // Papyrus call against the receiver script, also inside repeat: a call that does not fit gets
+    // "papyrus: error: SCENARIO:LINE: FILE.psc:LINE: ..." on standard error, naming the line to fix
+    // on both sides. Called under the world's lock,
     // on the thread the record happened on.
     void Print(const hostgame::Record& a_record) KESTROVA_EXCLUDES(m_lock);
+
+    // The scenario sent a save or load (SaveLoadEvent), at which Kestrova reads Kestrova.ini: a call
+    // to another script than the receiver's before the first one gets a hint that the file's
+    // sScriptName is not read yet. Any thread.
+    void NoteSaveLoad() noexcept { m_saveLoadSent.store(true); }
 
     // Calls found not to fit the receiver script so far.
     [[nodiscard]] std::size_t ReceiverFailures() KESTROVA_EXCLUDES(m_lock);
@@ -34,6 +46,8 @@ private:
     Output& m_output;
     ScenarioNotes& m_notes;
     const std::optional<hostreceiver::ReceiverScript> m_receiver;  // read only: any thread
+    const std::string m_receiverFile;
+    std::atomic<bool> m_saveLoadSent{false};
     kestrova::Mutex m_lock;
     std::size_t m_receiverFailures KESTROVA_GUARDED_BY(m_lock) = 0;
 };

@@ -3,7 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "hostgame/ConsoleSyntax.h"
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverReference.h"
 
 namespace hostapp {
 
@@ -90,6 +92,25 @@ std::string ScenarioNotes::NearestVariable(const std::string& a_menu, const std:
     const kestrova::MutexLock guard(m_lock);
     const auto menu = m_variables.find(a_menu);
     return menu == m_variables.end() ? std::string() : Hint(a_path, menu->second);
+}
+
+void ScenarioNotes::NoteRequest(std::string_view a_line)
+{
+    const hostgame::CommandLine command = hostgame::ParseCommandLine(a_line);
+    if (!hostgame::EqualsIgnoringCase(command.name, hostreceiver::kRequestCommand) || !command.error.empty()) {
+        return;
+    }
+    const std::vector<std::string_view> words{hostreceiver::kFuelAmount.requestWord,
+                                              hostreceiver::kFuelData.requestWord};
+    for (const std::string_view word : words) {
+        if (hostgame::EqualsIgnoringCase(command.parameter, word)) {
+            return;
+        }
+    }
+    const std::string hint = hostreceiver::DidYouMean(command.parameter, words);
+    m_output.Once(Where() + ": note: console: " + std::string(hostreceiver::kRequestCommand) + " reads " +
+                  std::string(words[0]) + " or " + std::string(words[1]) + " (any case, the whole word), not \"" +
+                  std::string(command.parameter) + "\"" + (hint.empty() ? "" : "; " + hint));
 }
 
 }  // namespace hostapp

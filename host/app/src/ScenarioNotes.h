@@ -48,6 +48,11 @@ public:
     [[nodiscard]] std::string NearestVariable(const std::string& a_menu, const std::string& a_path)
         KESTROVA_EXCLUDES(m_lock);
 
+    // The console line a_line is about to run: a KestrovaRequestCallback word Kestrova does not
+    // take (it lower-cases the word and compares it whole) gets a note with the two it takes and
+    // the nearest one.
+    void NoteRequest(std::string_view a_line) KESTROVA_EXCLUDES(m_lock);
+
 private:
     using Names = std::set<std::string, std::less<>>;
 

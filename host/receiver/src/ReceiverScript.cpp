@@ -465,4 +465,13 @@ std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string
     return std::nullopt;
 }
 
+std::size_t CallLine(const ReceiverScript& a_script, std::string_view a_calledScript, std::string_view a_function)
+{
+    const DeclaredFunction* function = a_script.Find(a_function);
+    if (!function || (!a_script.scriptName.empty() && !SameName(a_script.scriptName, a_calledScript))) {
+        return a_script.scriptNameLine;
+    }
+    return function->line;
+}
+
 }  // namespace hostreceiver

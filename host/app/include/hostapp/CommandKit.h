@@ -88,6 +88,17 @@ Parsed<Kind> ParseBare(std::string_view a_rest)
     return Made(Kind{});
 }
 
+// A report command's run: the text a_report makes, printed unless the stage is quiet (inside
+// repeat, where it is not even made).
+template <class Stage, class Report>
+Outcome PrintReport(Stage& a_stage, Report a_report)
+{
+    if (!a_stage.Quiet()) {
+        a_stage.Print(a_report());
+    }
+    return {};
+}
+
 // A command that takes one menu name: Kind has a member menu.
 template <class Kind>
 Parsed<Kind> ParseOneMenu(std::string_view a_rest)

@@ -83,7 +83,7 @@ struct EndCommand {
 using CommandKinds =
     std::variant<LoadCommand, MessageCommand, BootCommand, ShowCommand, HideCommand, VarCommand, UnsetCommand,
                  FuelCommand, NoMovieCommand, NoRootCommand, EventCommand, ConsoleCommand, RepeatCommand,
-                 LeaksCommand, MemoryCommand, SinksCommand, CopyCommand, FaultCommand, NewConsoleCommand,
+                 LeaksCommand, MemoryCommand, SettingsCommand, SinksCommand, CopyCommand, FaultCommand, NewConsoleCommand,
                  OnCommand, TogetherCommand, EndCommand, HelpCommand, QuitCommand>;
 
 // One scenario command: one of CommandKinds.

@@ -44,6 +44,8 @@ struct FuelMeterField {
 };
 
 inline constexpr std::string_view kStarMapMenu = "GalaxyStarMapMenu";
+// The console command that reads one field of the fuel meter, named by its request word.
+inline constexpr std::string_view kRequestCommand = "KestrovaRequestCallback";
 // Every event passes the amount reading first, then the data reading.
 inline constexpr FuelMeterField kFuelAmount{"amount", "fuelconsumption",
                                             "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text"};

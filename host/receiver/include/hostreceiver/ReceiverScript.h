@@ -71,4 +71,8 @@ bool IsFloatWord(std::string_view a_word) noexcept;
 std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string_view a_calledScript,
                                      std::string_view a_function, std::string_view a_arguments);
 
+// The line of a_script to fix for a call CheckCall refuses: the called function's declaration, or
+// the ScriptName line when the call names another script or a function the script lacks.
+std::size_t CallLine(const ReceiverScript& a_script, std::string_view a_calledScript, std::string_view a_function);
+
 }  // namespace hostreceiver

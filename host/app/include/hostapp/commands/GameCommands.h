@@ -27,6 +27,7 @@ struct EventCommand {
     Outcome Run(Stage& a_stage) const
     {
         if (a_stage.World().DeliverEvent(name)) {
+            a_stage.NoteEvent(name);
             return {};
         }
         const std::string hint = hostreceiver::DidYouMean(name, a_stage.World().EventNames());
@@ -51,6 +52,7 @@ struct ConsoleCommand {
     template <class Stage>
     Outcome Run(Stage& a_stage) const
     {
+        a_stage.Notes().NoteRequest(line);
         a_stage.World().RunConsoleLine(line);
         return {};
     }

@@ -37,10 +37,19 @@ struct MemoryCommand {
     template <class Stage>
     Outcome Run(Stage& a_stage) const
     {
-        if (!a_stage.Quiet()) {
-            a_stage.Print(a_stage.MemoryLine());
-        }
-        return {};
+        return PrintReport(a_stage, [&] { return a_stage.MemoryLine(); });
+    }
+};
+
+// settings: what Kestrova read from Kestrova.ini at its last reload, from its log.
+struct SettingsCommand {
+    static constexpr CommandName kName{"settings", "",
+                                       "prints the settings Kestrova read at its last reload (from its log file)"};
+    static Parsed<SettingsCommand> Parse(std::string_view a_rest) { return ParseBare<SettingsCommand>(a_rest); }
+    template <class Stage>
+    Outcome Run(Stage& a_stage) const
+    {
+        return PrintReport(a_stage, [&] { return a_stage.SettingsLines(); });
     }
 };
 
