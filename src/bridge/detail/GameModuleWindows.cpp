@@ -9,7 +9,7 @@ class StarfieldModule final : public GameModule {
 public:
     std::uint64_t Base() noexcept override
     {
-        return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA("Starfield.exe"));
+        return reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(L"Starfield.exe"));
     }
 };
 

@@ -18,22 +18,26 @@ class ProfileSystem {
 public:
     virtual ~ProfileSystem() = default;
 
-    // GetFileAttributesA: true when a_path names an existing file or folder; any failure to tell
-    // counts as absent.
+    // Texts and paths are UTF-8 here.
+    // GetFileAttributes: true when a_path names an existing file or folder; any failure to tell
+    // (a path that is not UTF-8 among them) counts as absent.
     virtual bool PathExists(const char* a_path) noexcept = 0;
 
-    // GetPrivateProfileStringA: copies the key's value, or a_default when the key is missing,
-    // zero-terminated and at most a_size - 1 characters, into a_buffer.
+    // GetPrivateProfileString: copies the key's value, or a_default when the key is missing,
+    // zero-terminated and at most a_size - 1 bytes (whole characters only), into a_buffer; leaves
+    // a_buffer as it is when an argument is not UTF-8.
     virtual void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
                            std::uint32_t a_size, const char* a_path) noexcept = 0;
 
-    // WritePrivateProfileStringA: creates the file, section and key as needed and replaces the
-    // key's value. Whether it worked is found out by the caller reading back.
+    // WritePrivateProfileString: creates the file, section and key as needed and replaces the
+    // key's value; writes nothing when an argument is not UTF-8. Whether it worked is found out by
+    // the caller reading back.
     virtual void WriteString(const char* a_section, const char* a_key, const char* a_value,
                              const char* a_path) noexcept = 0;
 };
 
-// The Windows profile functions (ANSI) and GetFileAttributesA: one object, never destroyed.
+// The Windows profile functions and GetFileAttributes, in their wide forms: one object, never
+// destroyed.
 // Windows only.
 ProfileSystem& WindowsProfileSystem() noexcept;
 
