@@ -24,9 +24,9 @@ extern std::atomic<RE::IMenu*> GalaxyStarMapMenuPtr;
 namespace detail {
 
 // One read's hold on the held star map menu (ReadStarMapMenu). Begin counts the read in and
-// takes the pointer; the hold is let go once, by Release, by the destructor (this plug-in's own
-// exception), or by the unwind handler of kestrova_CallReleasingOnUnwind (a fault the game raised
-// inside the read and caught above the plug-in). Made on the stack of the reading thread, used on
+// takes the pointer; the hold is let go once, by Release, by the unwind handler of
+// kestrova_CallReleasingOnUnwind (on Windows: a fault the game raised inside the read and caught
+// above the plug-in, or this plug-in's own exception), or by the destructor (natively). Made on the stack of the reading thread, used on
 // it alone.
 class StarMapMenuRead {
 public:
@@ -51,6 +51,35 @@ private:
     UnwindRelease m_hold;
 };
 
+// Runs a_body(a_read.Begin()) as one read and returns what a_body returns: the count, the
+// pointer and every game call of the read inside the releasing frame, so that a_read is let go
+// however the read ends. Read is StarMapMenuRead or a stand-in with its members (Begin once,
+// HoldForUnwind, Release; its destructor releases too). When a_body returns, a_read is let go
+// here; when a_body throws, by the releasing frame's unwind handler on Windows (after a_body's
+// destructors) and by a_read's destructor natively, and the exception goes on to the caller.
+// On the calling thread, like a_read.
+template <class Read, class Body>
+auto RunRead(Read& a_read, Body& a_body) -> std::invoke_result_t<Body&, decltype(a_read.Begin())>
+{
+    using Result = std::invoke_result_t<Body&, decltype(a_read.Begin())>;
+    static_assert(!std::is_void_v<Result>, "a read gives what it read");
+    struct Call {
+        Body& body;
+        Read& read;
+        std::optional<Result> result;
+
+        static void Run(void* a_call)
+        {
+            Call& call = *static_cast<Call*>(a_call);
+            call.result.emplace(call.body(call.read.Begin()));
+        }
+    };
+    Call call{a_body, a_read, std::nullopt};
+    kestrova_CallReleasingOnUnwind(&Call::Run, &call, &a_read.HoldForUnwind());
+    a_read.Release();
+    return std::move(*call.result);
+}
+
 }  // namespace detail
 
 // Runs a_body(menu) as one read of the held star map menu and returns what a_body returns. menu
@@ -67,25 +96,8 @@ private:
 template <class Body>
 auto ReadStarMapMenu(Body&& a_body) -> std::invoke_result_t<Body&, RE::IMenu*>
 {
-    using Result = std::invoke_result_t<Body&, RE::IMenu*>;
-    static_assert(!std::is_void_v<Result>, "a read gives what it read");
-    struct Call {
-        Body& body;
-        detail::StarMapMenuRead& read;
-        std::optional<Result> result;
-
-        // Inside the releasing frame: the count, the pointer and every game call of the read.
-        static void Run(void* a_call)
-        {
-            Call& call = *static_cast<Call*>(a_call);
-            call.result.emplace(call.body(call.read.Begin()));
-        }
-    };
     detail::StarMapMenuRead read;
-    Call call{a_body, read, std::nullopt};
-    detail::kestrova_CallReleasingOnUnwind(&Call::Run, &call, &read.HoldForUnwind());
-    read.Release();
-    return std::move(*call.result);
+    return detail::RunRead(read, a_body);
 }
 
 // Stores a_menu (may be null) into GalaxyStarMapMenuPtr and returns only once no read that began

@@ -13,9 +13,10 @@
 
 namespace kestrova::detail {
 
-// A hold that is let go at most once: by its owner when the call returned, by the owner's
-// destructor when this plug-in's own exception passes, or by the unwind handler when the game's
-// unwind passes. Lives on the stack of the thread that holds it, and is held and released on that
+// A hold that is let go at most once: by its owner when the call returned, or, when an exception
+// passes, by the unwind handler on Windows (any unwind through the frame, this plug-in's own
+// exception included: after the body's destructors, before the owner's) and by the owner's
+// destructor natively. Lives on the stack of the thread that holds it, and is held and released on that
 // thread only (the system calls the unwind handler on the thread it unwinds), so the flag needs
 // no atomic. Release allocates nothing and takes no lock: the unwind handler calls it.
 class UnwindRelease {
