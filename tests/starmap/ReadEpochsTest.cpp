@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -25,8 +26,8 @@ using kestrova::detail::BasicReadEpochs;
 using kestrova::testing::Warn;
 
 // The released build's waiting, with what a test runs in Enter between the reader's first look
-// at the epoch and its count, and at each pause of a wait. Set before the threads that call them
-// start.
+// at the epoch and its count, and at each sleep of a wait for reads. Set before the threads that
+// call them start.
 struct Hooked : kestrova::detail::SystemWaiting {
     std::function<void()> afterFirstLook;
     std::function<void()> onPause;
@@ -37,12 +38,13 @@ struct Hooked : kestrova::detail::SystemWaiting {
             afterFirstLook();
         }
     }
-    void Pause() noexcept
+    bool WaitWhile(const std::atomic<std::uint32_t>& a_readers, std::uint32_t a_seen,
+                   std::chrono::milliseconds a_timeout) noexcept
     {
         if (onPause) {
             onPause();
         }
-        SystemWaiting::Pause();
+        return SystemWaiting::WaitWhile(a_readers, a_seen, a_timeout);
     }
 };
 
@@ -135,11 +137,18 @@ struct SteppedClock : kestrova::detail::StarMapMenuWaiting {
             afterPause(0);
         }
     }
+    // Waits for reads and for another writer pause alike here.
     void Pause() noexcept
     {
         ++pauses;
         now += kStep;
         afterPause(pauses);
+    }
+    bool WaitWhile(const std::atomic<std::uint32_t>& /*a_readers*/, std::uint32_t /*a_seen*/,
+                   std::chrono::milliseconds /*a_timeout*/) noexcept
+    {
+        Pause();
+        return false;
     }
 };
 
@@ -216,6 +225,117 @@ TEST(ReadEpochsTest, AWaitPastASecondIsToldOnceAndItsEndOnce)
         EXPECT_FALSE(epochs.Policy().spunWithoutPausing);
         EXPECT_EQ(epochs.Policy().pauses, *std::max_element(c.letGoAfterPause.begin(), c.letGoAfterPause.end()));
     }
+}
+
+// The released build's sleep of a wait for reads, with a timeout far past the test's patience:
+// a close that returns within that patience was woken by a read's Leave, not by its timeout.
+// Counts the sleeps begun, those that ran out, and the wakes that Leave calls.
+struct LongSleep : kestrova::detail::SystemWaiting {
+    static constexpr auto kTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(2 * kPatience);
+
+    std::atomic<int> sleeps{0};
+    std::atomic<int> timedOut{0};
+    std::atomic<int> wakes{0};
+
+    bool WaitWhile(const std::atomic<std::uint32_t>& a_readers, std::uint32_t a_seen,
+                   std::chrono::milliseconds /*a_timeout*/) noexcept
+    {
+        sleeps.fetch_add(1);
+        const bool woken = SystemWaiting::WaitWhile(a_readers, a_seen, kTimeout);
+        if (!woken) {
+            timedOut.fetch_add(1);
+        }
+        return woken;
+    }
+    void Wake(const std::atomic<std::uint32_t>& a_readers) noexcept
+    {
+        wakes.fetch_add(1);
+        SystemWaiting::Wake(a_readers);
+    }
+};
+
+// Until a_done gives true, at most kPatience; false when it never did.
+template <class Done>
+bool SpinUntil(Done a_done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!a_done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A close whose reads outlast its spins sleeps until the last of them leaves, and that Leave
+// wakes it: the sleep ends before its timeout, and only the last read pays for a wake.
+TEST(ReadEpochsTest, AClosePastItsSpinsIsWokenByTheLastReadsLeave)
+{
+    for (const int readsInFlight : {1, 3}) {
+        SCOPED_TRACE(readsInFlight);
+        BasicReadEpochs<LongSleep> epochs;
+        int values[2] = {};
+        std::atomic<int*> shared{&values[0]};
+        std::vector<BasicReadEpochs<LongSleep>::Epoch> reads;
+        for (int i = 0; i < readsInFlight; ++i) {
+            reads.push_back(epochs.Enter());
+        }
+
+        Signal returned;
+        std::thread writer([&] {
+            Replace(epochs, shared, &values[1]);
+            returned.Raise();
+        });
+        const bool slept = SpinUntil([&] { return epochs.Policy().sleeps.load() != 0; });
+        // Time for the writer to be asleep, not just about to be: a wake is then all that ends it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool returnedWhileHeld = returned.Raised();
+        for (const auto epoch : reads) {
+            epochs.Leave(epoch);
+        }
+        const bool returnedAfterLeave = returned.Wait();
+        writer.join();
+
+        EXPECT_TRUE(slept) << "the close never slept";
+        EXPECT_FALSE(returnedWhileHeld) << "the close returned while the reads were held";
+        EXPECT_TRUE(returnedAfterLeave) << "the close did not return once the reads left";
+        EXPECT_EQ(epochs.Policy().timedOut.load(), 0) << "the close's sleep ran out instead of being woken";
+        EXPECT_EQ(epochs.Policy().wakes.load(), 1) << "only the last read wakes the close";
+    }
+}
+
+// The read ends at any moment around the close going to sleep: after its flag is set and before
+// its sleep, or while it sleeps. No wake is lost: no round's sleep runs out.
+TEST(ReadEpochsTest, AReadEndingAsTheCloseGoesToSleepWakesIt)
+{
+    constexpr int kRounds = 500;
+    int roundsTimedOut = 0;
+    int roundsHung = 0;
+    for (int round = 0; round < kRounds && roundsTimedOut == 0 && roundsHung == 0; ++round) {
+        BasicReadEpochs<LongSleep> epochs;
+        std::atomic<int*> shared{nullptr};
+        const auto read = epochs.Enter();
+        std::atomic<bool> returned{false};
+        std::thread writer([&] {
+            Replace(epochs, shared, nullptr);
+            returned.store(true);
+        });
+        if (!SpinUntil([&] { return epochs.Policy().sleeps.load() != 0; })) {
+            ++roundsHung;
+        }
+        // From at once to some microseconds later, varying with the round.
+        for (volatile int delay = 0; delay < (round % 50) * 20; delay = delay + 1) {
+        }
+        epochs.Leave(read);
+        if (!SpinUntil([&] { return returned.load(); })) {
+            ++roundsHung;
+        }
+        writer.join();
+        roundsTimedOut += epochs.Policy().timedOut.load();
+    }
+    EXPECT_EQ(roundsHung, 0) << "a close never slept or never returned";
+    EXPECT_EQ(roundsTimedOut, 0) << "a close missed the wake of a read that ended as it went to sleep";
 }
 
 }  // namespace
