@@ -1,14 +1,17 @@
-// The INI file functions on the Windows profile-string functions. The wide forms, with UTF-8 inside:
-// a game folder or a value in any script is named exactly. The system keeps the file's own
-// encoding (a file it makes is 8-bit text in the system's code page), so the file stays as the
-// player's editor wrote it.
+// The INI file functions on the Windows profile-string functions, in their wide forms so that a
+// path in any script is named exactly (UTF-8 inside, UTF-16 to the system). The texts (sections,
+// keys, values) are what the ANSI forms take and give: bytes of the system's ANSI code page,
+// turned to and from UTF-16 with that code page as the ANSI forms do inside, never as UTF-8. The
+// system reads the file in its own encoding (ANSI, UTF-8 with a byte-order mark, UTF-16) and
+// writes it in the encoding it has, a new file as ANSI text, so the file stays as the player's
+// editor wrote it.
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diag/Utf.h"
@@ -19,20 +22,66 @@ namespace kestrova {
 namespace detail {
 namespace {
 
-std::optional<std::wstring> Wide(const char* a_text)
+std::optional<std::wstring> WidePath(const char* a_path)
 {
-    return diag::Utf8ToWide(a_text != nullptr ? a_text : "");
+    return diag::Utf8ToWide(a_path != nullptr ? a_path : "");
 }
 
-// The length of the longest start of a_text of at most a_size bytes that ends on a character.
-std::size_t WholeCharacters(const std::string& a_text, std::size_t a_size) noexcept
+// The code page's bytes a_text to UTF-16. Nothing for bytes the code page does not define (a lead
+// byte without its trail byte among them): the text is then not what the caller named.
+std::optional<std::wstring> WideText(const char* a_text)
 {
-    std::size_t length = std::min(a_text.size(), a_size);
-    // A UTF-8 continuation byte (10xxxxxx) at the cut means the character before it is split.
-    while (length > 0 && length < a_text.size() && (static_cast<unsigned char>(a_text[length]) & 0xC0U) == 0x80U) {
-        --length;
+    const std::string_view text = a_text != nullptr ? a_text : "";
+    if (text.empty()) {
+        return std::wstring();
     }
-    return length;
+    const int size = static_cast<int>(text.size());  // below the profile buffer's size
+    const int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length) != length) {
+        return std::nullopt;
+    }
+    return wide;
+}
+
+// The number of bytes a_units (one character: one unit, or a surrogate pair) take in the code page;
+// a character it lacks becomes its default character, as in the ANSI forms.
+std::size_t CodePageSize(const wchar_t* a_units, int a_count) noexcept
+{
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, a_units, a_count, nullptr, 0, nullptr, nullptr);
+    return size > 0 ? static_cast<std::size_t>(size) : 1;
+}
+
+bool IsHighSurrogate(wchar_t a_unit) noexcept
+{
+    return a_unit >= 0xD800 && a_unit <= 0xDBFF;
+}
+
+// a_text in the code page, its longest start of whole characters that fits in a_limit bytes, into
+// a_out (room for a_limit bytes); returns the bytes written. A double-byte character that would
+// straddle the limit is left out whole rather than cut after its lead byte.
+std::size_t ToCodePage(std::wstring_view a_text, char* a_out, std::size_t a_limit) noexcept
+{
+    std::size_t units = 0;
+    std::size_t bytes = 0;
+    while (units < a_text.size()) {
+        const int count = IsHighSurrogate(a_text[units]) && units + 1 < a_text.size() ? 2 : 1;
+        const std::size_t size = CodePageSize(a_text.data() + units, count);
+        if (bytes + size > a_limit) {
+            break;
+        }
+        bytes += size;
+        units += static_cast<std::size_t>(count);
+    }
+    if (units == 0) {
+        return 0;
+    }
+    const int written = ::WideCharToMultiByte(CP_ACP, 0, a_text.data(), static_cast<int>(units), a_out,
+                                              static_cast<int>(a_limit), nullptr, nullptr);
+    return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 class WindowsProfiles final : public ProfileSystem {
@@ -40,7 +89,7 @@ public:
     bool PathExists(const char* a_path) noexcept override
     {
         try {
-            const auto path = Wide(a_path);
+            const auto path = WidePath(a_path);
             // Absent, unreachable and unreadable all come back as INVALID_FILE_ATTRIBUTES; a
             // folder of that name counts as present.
             return path && ::GetFileAttributesW(path->c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -56,22 +105,20 @@ public:
             return;
         }
         try {
-            const auto section = Wide(a_section);
-            const auto key = Wide(a_key);
-            const auto fallback = Wide(a_default);
-            const auto path = Wide(a_path);
+            const auto section = WideText(a_section);
+            const auto key = WideText(a_key);
+            const auto fallback = WideText(a_default);
+            const auto path = WidePath(a_path);
             if (!section || !key || !fallback || !path) {
                 return;
             }
-            std::vector<wchar_t> wide(a_size, L'\0');
+            // Room for twice the bytes kept: a character of two units (a surrogate pair) may take a
+            // single byte in the code page, and the cut counts bytes, not units.
+            std::vector<wchar_t> wide(2 * static_cast<std::size_t>(a_size), L'\0');
             const DWORD length = ::GetPrivateProfileStringW(section->c_str(), key->c_str(), fallback->c_str(),
-                                                            wide.data(), a_size, path->c_str());
-            const auto text = diag::WideToUtf8(std::wstring_view(wide.data(), length));
-            if (!text) {
-                return;
-            }
-            const std::size_t kept = WholeCharacters(*text, a_size - 1);
-            std::memcpy(a_buffer, text->data(), kept);
+                                                            wide.data(), static_cast<DWORD>(wide.size()),
+                                                            path->c_str());
+            const std::size_t kept = ToCodePage(std::wstring_view(wide.data(), length), a_buffer, a_size - 1);
             a_buffer[kept] = '\0';
         } catch (...) {
             // Out of memory: the buffer stays as it was, which reads as the empty text.
@@ -82,10 +129,10 @@ public:
                      const char* a_path) noexcept override
     {
         try {
-            const auto section = Wide(a_section);
-            const auto key = Wide(a_key);
-            const auto value = Wide(a_value);
-            const auto path = Wide(a_path);
+            const auto section = WideText(a_section);
+            const auto key = WideText(a_key);
+            const auto value = WideText(a_value);
+            const auto path = WidePath(a_path);
             if (section && key && value && path) {
                 ::WritePrivateProfileStringW(section->c_str(), key->c_str(), value->c_str(), path->c_str());
             }

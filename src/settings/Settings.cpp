@@ -36,7 +36,15 @@ constexpr std::size_t kSwitchCount = std::size(kSwitchSettings);
 struct LoadedSettings {
     std::string scriptName;
     std::array<bool, kSwitchCount> switches{};
+
+    bool operator==(const LoadedSettings&) const = default;
 };
+
+// How many times at most a reload reads the whole file, looking for two readings in a row that
+// agree. A save by an editor or a mod manager while a reload reads shows as one reading that
+// mixes the old and the new file; two saves in a row take the passes after it, and the fourth
+// pass still settles a save that landed during the second one.
+constexpr int kMostReadings = 4;
 
 LoadedSettings ReadSettingsFile(detail::ProfileSystem& a_system)
 {
@@ -65,8 +73,21 @@ void detail::ReloadSettings(ProfileSystem& a_system)
 {
     const MutexLock lock(reloadMutex);
     // The whole file is read before the first field is replaced, so the fields change in one
-    // short stretch with no disk read in it.
-    const LoadedSettings loaded = ReadSettingsFile(a_system);
+    // short stretch with no disk read in it. Each key is its own profile call, and the file may be
+    // saved between any two of them: a reading is taken only once the next one agrees with it, so
+    // the record is one file the disk held, not a mix of two.
+    LoadedSettings loaded = ReadSettingsFile(a_system);
+    bool settled = false;
+    for (int reading = 1; reading < kMostReadings && !settled; ++reading) {
+        LoadedSettings again = ReadSettingsFile(a_system);
+        settled = again == loaded;
+        loaded = std::move(again);
+    }
+    if (!settled) {
+        diag::Warn("Kestrova   -->   ReloadSettings: warning: {} changed during each of {} readings; loaded the "
+                   "last one",
+                   detail::BuildIniPath(kPluginName, "").value_or(std::string(kPluginName)), kMostReadings);
+    }
 
     PluginSettings.sScriptName.Set(loaded.scriptName);
     for (std::size_t i = 0; i < kSwitchCount; ++i) {

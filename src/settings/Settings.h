@@ -82,15 +82,17 @@ extern PluginSettingsRecord PluginSettings;
 // True when the file exists (a folder of that name counts).
 bool IniFileExists(std::string_view a_name, std::string_view a_folder);
 
-// The key's value text (at most 254 characters), or the empty text for a missing file, section,
-// key or value and for refused arguments.
+// The key's value text: the bytes the ANSI profile functions give (the system's ANSI code page,
+// whatever the file's encoding), at most 254 of them and whole characters only; or the empty text
+// for a missing file, section, key or value and for refused arguments.
 std::string ReadIniString(std::string_view a_name, std::string_view a_section, std::string_view a_key,
                           std::string_view a_folder);
 
-// Writes the key and reads it back; true when the value read back equals a_value. False for an
-// empty section, key or value, and when the file does not exist after the write. Texts that would
-// change other lines of the file are refused without writing: a line break or zero byte in any
-// of them, an equals sign in the key.
+// Writes the key and reads it back; true when the value read back equals a_value. Texts are the
+// code page's bytes, as read; one with bytes the code page does not define is not written. False
+// for an empty section, key or value, and when the file does not exist after the write. Texts
+// that would change other lines of the file are refused without writing: a line break or zero
+// byte in any of them, an equals sign in the key.
 bool WriteIniString(std::string_view a_name, std::string_view a_section, std::string_view a_key,
                     std::string_view a_value, std::string_view a_folder);
 
@@ -98,10 +100,13 @@ bool WriteIniString(std::string_view a_name, std::string_view a_section, std::st
 bool IniStringToBool(std::string_view a_text) noexcept;
 
 // Reads every key of Kestrova.ini into PluginSettings (a missing key gives its default) and logs
-// the fourteen values. Reloads on several threads follow one another, each from its first read to
-// its last line under one lock, so the record ends as the file the last reload read and each
-// reload's lines stand together. The whole file is read before anything is published; readers
-// take no part in that lock and never wait on the disk.
+// the fourteen values. The file is read whole again until two readings agree, at most four times,
+// so a file saved while it is read gives the old file or the new one, never a mix; one that
+// changes during every reading gives a warning line naming it, and the last reading. Reloads on
+// several threads follow one another, each from its first read to its last line under one lock,
+// so the record ends as the file the last reload read and each reload's lines stand together.
+// The whole file is read before anything is published; readers take no part in that lock and
+// never wait on the disk.
 void ReloadSettings();
 
 }  // namespace kestrova

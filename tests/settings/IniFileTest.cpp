@@ -149,25 +149,21 @@ TEST_F(IniFileTest, RefusedWritesLeaveTheDiskAlone)
     EXPECT_FALSE(fs::exists(m_folder / "abcd.ini"));
 }
 
-// Paths and values are UTF-8 and reach the system through its wide calls: a folder named in
-// Cyrillic and Chinese, outside the English code page, is found, written and read. The file is the
-// system's 8-bit text in its code page: a value in it ("Café" here) reads back as it was written,
-// and one the code page cannot hold is not confirmed.
+// Paths are UTF-8 and reach the system through its wide calls: a folder named in Cyrillic and
+// Chinese, outside the English code page, is found, written and read. (Values in the code page's
+// bytes, in such a folder too: CodePageTest.cpp.)
 TEST_F(IniFileTest, FoldersInAnyScriptAreNamedExactly)
 {
     const std::string folderName = "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xE6\xB8\xB8\xE6\x88\x8F";  // "Игра 游戏"
     const fs::path folder = m_folder / fs::u8path(folderName);
     fs::create_directories(folder);
     const std::string folderArg = m_folderArg + folderName + "\\";
-    const std::string inCodePage = "Caf\xC3\xA9";                                              // "Café"
-    const std::string outsideCodePage = "\xD0\xA2\xD0\xBE\xD0\xBF\xD0\xBB\xD0\xB8\xD0\xB2\xD0\xBE";  // "Топливо"
 
     EXPECT_FALSE(kestrova::IniFileExists("Scripts", folderArg));
-    EXPECT_TRUE(kestrova::WriteIniString("Scripts", "Papyrus", "sScriptName", inCodePage, folderArg));
+    EXPECT_TRUE(kestrova::WriteIniString("Scripts", "Papyrus", "sScriptName", "FoundThere", folderArg));
     EXPECT_TRUE(fs::exists(folder / "Scripts.ini"));
     EXPECT_TRUE(kestrova::IniFileExists("Scripts", folderArg));
-    EXPECT_EQ(kestrova::ReadIniString("Scripts", "Papyrus", "sScriptName", folderArg), inCodePage);
-    EXPECT_FALSE(kestrova::WriteIniString("Scripts", "Papyrus", "sOther", outsideCodePage, folderArg));
+    EXPECT_EQ(kestrova::ReadIniString("Scripts", "Papyrus", "sScriptName", folderArg), "FoundThere");
 }
 
 TEST_F(IniFileTest, WriteIntoAMissingFolderFailsWithoutALine)

@@ -1,12 +1,14 @@
 // The settings record under reloads racing its readers, through profile stand-ins in memory:
 // needs no operating system, so it runs natively under ThreadSanitizer too. In the first test each
 // reloading thread reads a file of its own, so every reload publishes one whole file; in the
-// second two reloads read one file that changes between their reads, in a staged order.
+// second two reloads read one file that changes between their reads, in a staged order; in the
+// last ones a file is replaced between any two reads of one reload, or changes at every read.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,7 +24,10 @@
 namespace kestrova {
 namespace {
 
+using testing::Info;
 using testing::LogCapture;
+using testing::LogLine;
+using testing::Warn;
 using testing::Signal;
 
 constexpr const char* kAlphaScript = "AlphaReceiverScript";
@@ -123,10 +128,11 @@ TEST(ReloadRaceTest, ReadersSeeWholeValuesAndEachReloadLogsItsFourteenLinesToget
 
 // --- two reloads of one file that changes between their reads ---------------------------------
 //
-// The first reload reads the file; the file changes; the second reload starts and reads the new
-// one. The stand-in holds the first reload inside its last read until the second has published
-// (or, when the second cannot get in because the first holds the reload lock, for kGrace). A
-// reload that publishes outside the lock then writes the older file over the newer one.
+// The first reload reads the file, twice over so that its readings agree; the file changes inside
+// its last read; the second reload starts and reads the new one. The stand-in holds the first
+// reload inside that last read until the second has published (or, when the second cannot get in
+// because the first holds the reload lock, for kGrace). A reload that publishes outside the lock
+// then writes the older file over the newer one.
 
 // The one file's two contents: the script name, and the switches alternating on and off, the
 // second content with every switch the other way.
@@ -135,6 +141,20 @@ constexpr const char* kScriptOf[] = {"One", "Two"};
 bool SwitchOf(int a_content, std::size_t a_index)
 {
     return (a_index % 2 == 0) == (a_content == 0);
+}
+
+// The value of a_section's a_key in the given content.
+std::string ValueOf(int a_content, const char* a_section, const char* a_key)
+{
+    if (std::strcmp(a_section, "Papyrus") == 0) {
+        return kScriptOf[a_content];
+    }
+    for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
+        if (kSwitchSettings[i].key == a_key) {
+            return SwitchOf(a_content, i) ? "1" : "0";
+        }
+    }
+    return {};
 }
 
 // How long the first reload waits, inside its last read, for the second to publish. Under the
@@ -173,22 +193,15 @@ public:
     void GetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
                    const char*) noexcept override
     {
-        if (m_role == Role::kSecond && !m_round.firstReadAll.Wait()) {
+        // Once a wait has run out the round has failed: the later reads go on without waiting.
+        if (m_role == Role::kSecond && m_round.stall.load() == nullptr && !m_round.firstReadAll.Wait()) {
             m_round.Stalled("the first reload never reached its last read");
         }
         const int content = m_round.content.load();
-        std::string value;
-        if (std::strcmp(a_section, "Papyrus") == 0) {
-            value = kScriptOf[content];
-        } else {
-            for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
-                if (kSwitchSettings[i].key == a_key) {
-                    value = SwitchOf(content, i) ? "1" : "0";
-                }
-            }
-        }
-        if (m_role == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key) {
-            // The first reload has read everything but this value, which it gets from the old file.
+        const std::string value = ValueOf(content, a_section, a_key);
+        if (m_role == Role::kFirst && std::rbegin(kSwitchSettings)->key == a_key && ++m_lastKeyReads == 2) {
+            // The first reload's second reading has read everything but this value, which it gets
+            // from the old file: the two readings agree, and the first reload publishes the old file.
             m_round.content.store(1 - content);
             m_round.firstReadAll.Raise();
             if (!m_round.secondStarted.Wait()) {
@@ -202,6 +215,7 @@ public:
 private:
     Round& m_round;
     const Role m_role;
+    int m_lastKeyReads = 0;
 };
 
 // Which content the record holds as a whole: 0 or 1, or -1 when its script name and switches do
@@ -258,6 +272,104 @@ TEST(ReloadRaceTest, AReloadOfAnOlderFileNeverPublishesOverANewerOne)
         EXPECT_EQ(texts[1 + std::size(kSwitchSettings)], kLinePrefix + "sScriptName -> " + kScriptOf[newer]);
         log.Clear();
     }
+}
+
+
+// --- a file replaced while one reload reads it ---------------------------------------------------
+
+// Every call a reload makes to read the file: an existence test and a read for each of its keys.
+constexpr int kCallsPerReading = 2 * (1 + static_cast<int>(std::size(kSwitchSettings)));
+
+// The one file, replaced by the other content once a_replaceAfter calls have been made (every key
+// differs between the two, so a reading that straddles the replacement mixes them).
+class ReplacedFile final : public ReadOnlyFile {
+public:
+    explicit ReplacedFile(int a_replaceAfter) noexcept : m_replaceAfter(a_replaceAfter) {}
+
+    bool PathExists(const char*) noexcept override
+    {
+        ++m_calls;
+        return true;
+    }
+
+    void GetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
+                   const char*) noexcept override
+    {
+        const int content = m_calls++ < m_replaceAfter ? 0 : 1;
+        CopyOut(ValueOf(content, a_section, a_key).c_str(), a_buffer, a_size);
+    }
+
+private:
+    const int m_replaceAfter;
+    int m_calls = 0;
+};
+
+TEST(ReloadRaceTest, AFileReplacedBetweenAnyTwoReadsGivesTheOldFileOrTheNewOneWhole)
+{
+    LogCapture log;
+    // After each call of the first reading, and of the second.
+    for (int replaceAfter = 1; replaceAfter < 2 * kCallsPerReading; ++replaceAfter) {
+        SCOPED_TRACE("replaced after call " + std::to_string(replaceAfter));
+        ReplacedFile file(replaceAfter);
+        log.Clear();
+
+        detail::ReloadSettings(file);
+
+        const int held = RecordContent();
+        ASSERT_NE(held, -1) << "the record mixes the two files: " << PluginSettings.sScriptName.Get();
+        // No warning, and the lines name what the record holds.
+        const std::vector<std::string> texts = log.Texts();
+        ASSERT_EQ(texts.size(), 1 + std::size(kSwitchSettings));
+        EXPECT_EQ(texts[0], kLinePrefix + "sScriptName -> " + kScriptOf[held]);
+        for (std::size_t i = 0; i < std::size(kSwitchSettings); ++i) {
+            EXPECT_EQ(texts[1 + i], kLinePrefix + std::string(kSwitchSettings[i].key) + " -> " +
+                                        (SwitchOf(held, i) ? "true" : "false"));
+        }
+    }
+}
+
+// A file that changes at every read: no two readings agree. The reload gives up after its last
+// reading, publishes that one whole and says so once, naming the file.
+class EverChangingFile final : public ReadOnlyFile {
+public:
+    bool PathExists(const char*) noexcept override { return true; }
+
+    void GetString(const char* a_section, const char* a_key, const char*, char* a_buffer, std::uint32_t a_size,
+                   const char*) noexcept override
+    {
+        ++m_reads;
+        const std::string value = std::strcmp(a_section, "Papyrus") == 0 ? "Script" + std::to_string(m_reads)
+                                                                         : (m_reads % 3 == 0 ? "0" : "1");
+        m_last[a_key] = value;
+        CopyOut(value.c_str(), a_buffer, a_size);
+    }
+
+    // The value of a_key at its last read.
+    [[nodiscard]] const std::string& Last(std::string_view a_key) const { return m_last.at(std::string(a_key)); }
+
+private:
+    int m_reads = 0;
+    std::map<std::string, std::string> m_last;
+};
+
+TEST(ReloadRaceTest, AFileChangingAtEveryReadGivesAWarningAndTheLastReadingWhole)
+{
+    LogCapture log;
+    EverChangingFile file;
+
+    detail::ReloadSettings(file);
+
+    EXPECT_EQ(PluginSettings.sScriptName.Get(), file.Last("sScriptName"));
+    std::vector<LogLine> expected{
+        Warn("Kestrova   -->   ReloadSettings: warning: .\\Data\\SFSE\\Plugins\\Kestrova.ini changed during each of 4 "
+             "readings; loaded the last one"),
+        Info(kLinePrefix + "sScriptName -> " + file.Last("sScriptName"))};
+    for (const SwitchSetting& setting : kSwitchSettings) {
+        const bool on = file.Last(setting.key) != "0";
+        EXPECT_EQ((PluginSettings.*setting.field).load(), on) << setting.key;
+        expected.push_back(Info(kLinePrefix + std::string(setting.key) + " -> " + (on ? "true" : "false")));
+    }
+    EXPECT_EQ(log.Lines(), expected);
 }
 
 }  // namespace

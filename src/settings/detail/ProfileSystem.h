@@ -18,20 +18,23 @@ class ProfileSystem {
 public:
     virtual ~ProfileSystem() = default;
 
-    // Texts and paths are UTF-8 here.
+    // Paths are UTF-8 here. Texts (sections, keys, defaults, values) are 8-bit: the bytes of the
+    // system's ANSI code page, what the ANSI profile functions take and give for the file whatever
+    // its encoding.
     // GetFileAttributes: true when a_path names an existing file or folder; any failure to tell
     // (a path that is not UTF-8 among them) counts as absent.
     virtual bool PathExists(const char* a_path) noexcept = 0;
 
     // GetPrivateProfileString: copies the key's value, or a_default when the key is missing,
-    // zero-terminated and at most a_size - 1 bytes (whole characters only), into a_buffer; leaves
-    // a_buffer as it is when an argument is not UTF-8.
+    // zero-terminated and at most a_size - 1 bytes of the code page (whole characters only: a
+    // double-byte character that would not fit is left out), into a_buffer; leaves a_buffer as it
+    // is when the path is not UTF-8 or a text holds bytes the code page does not define.
     virtual void GetString(const char* a_section, const char* a_key, const char* a_default, char* a_buffer,
                            std::uint32_t a_size, const char* a_path) noexcept = 0;
 
     // WritePrivateProfileString: creates the file, section and key as needed and replaces the
-    // key's value; writes nothing when an argument is not UTF-8. Whether it worked is found out by
-    // the caller reading back.
+    // key's value; writes nothing when the path is not UTF-8 or a text holds bytes the code page
+    // does not define. Whether it worked is found out by the caller reading back.
     virtual void WriteString(const char* a_section, const char* a_key, const char* a_value,
                              const char* a_path) noexcept = 0;
 };
