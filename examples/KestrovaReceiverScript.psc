@@ -8,7 +8,7 @@
 ;
 ; Values: each reading is a number with six decimals, -1 when the star map was not open or the
 ; field could not be read, and the word stof_exception when the field held no number (it is not a
-; Float, so that call does not fit these functions: the stand-in host's --receiver check reports it).
+; Float: the game's CGF passes 0.0 for it; the stand-in host notes it at the line that set the text).
 ;
 ; Compiling: with the game's own Papyrus compiler (part of the game's creation tools, not part of
 ; this project), from the folder that holds this file:

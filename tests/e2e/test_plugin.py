@@ -322,7 +322,7 @@ class ReceiverCheck(HostTestCase):
         receiver = Path(os.environ["KESTROVA_RECEIVER"]).read_bytes()
         run = self.run_ok(["boot", *star_map("1", "2"), *[f"event {e}" for e, _ in STAR_MAP_EVENTS],
                            "console KestrovaRequestCallback maxfuelrange"],
-                          options=["--receiver", "Receiver.psc"], files={"Receiver.psc": receiver})
+                          options=["--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": receiver})
         self.assertEqual(len(run.papyrus()), 13)
         self.assertNotIn("papyrus: error:", run.stderr)
 
@@ -342,8 +342,8 @@ class ReceiverCheck(HostTestCase):
         receiver = Path(os.environ["KESTROVA_RECEIVER"]).read_bytes()
         scenario = ["boot", f"show {STAR_MAP}", "fuel 75 12.5 LY", *[f"event {event[0]}" for event in events],
                     *[f"console KestrovaRequestCallback {word}" for word in request[0].split(" ")[1].split("/")]]
-        run = self.run_ok(scenario, options=["--strict", "--receiver", "Receiver.psc"],
-                          files={"Receiver.psc": receiver})
+        run = self.run_ok(scenario, options=["--strict", "--receiver", "KestrovaReceiverScript.psc"],
+                          files={"KestrovaReceiverScript.psc": receiver})
         self.assertEqual(run.papyrus(),
                          [f"papyrus: KestrovaReceiverScript.{function} " + " ".join(["75.000000", "12.500000"][:count])
                           for _, function, count, _, _ in events] + [reply("75.000000"), reply("12.500000")])

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverCheck.h"
 #include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/ReceiverScript.h"
 #include "hostreceiver/SettingsCheck.h"
@@ -275,7 +276,10 @@ TEST(NearestName, NeverOffersTheNameWritten)
     };
     for (const Case& c : {Case{{"root1.fuel.txt", "root1.fuel.text"}, "root1.fuel.txt", "root1.fuel.text"},
                           Case{{"root1.fuel.text", "root1.fuel.txt"}, "root1.fuel.txt", "root1.fuel.text"},
-                          Case{{"script1"}, "script1", ""}, Case{{"Script1", "script1"}, "script1", "Script1"}}) {
+                          Case{{"script1"}, "script1", ""}, Case{{"Script1", "script1"}, "script1", "Script1"},
+                          // A number is written as meant: only a name of the same digits is a slip.
+                          Case{{"script1", "script16"}, "script17", ""}, Case{{"script1", "script2"}, "scirpt2", "script2"},
+                          Case{{"root1.fuel.text"}, "root2.fuel.text", ""}}) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(hostreceiver::NearestName(c.word, c.known).value_or(""), c.nearest);
     }
@@ -357,13 +361,12 @@ TEST(ReceiverScript, FloatParametersTakeDecimalNumbersOnly)
     const Case cases[] = {
         {"OnCancel", "75.000000 12.500000", nullptr},
         {"OnCancel", "-1 -1", nullptr},
-        {"OnCancel", "stof_exception 12.500000",
-         "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float"},
-        {"OnCancel", "-1 stof_exception",
-         "KestrovaReceiverScript.OnCancel: argument 2 \"stof_exception\" is not a Float"},
-        {"OnCancel", "stof_exception 1.5LY",
-         "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float, argument 2 \"1.5LY\" is not "
-         "a Float"},
+        // What Kestrova sends for a fuel text with no number is the scenario's doing, not the script's.
+        {"OnCancel", "stof_exception 12.500000", nullptr},
+        {"OnCancel", "-1 stof_exception", nullptr},
+        {"OnCancel", "stof_exception 1.5LY", "KestrovaReceiverScript.OnCancel: argument 2 \"1.5LY\" is not a Float"},
+        {"OnCancel", "x 1.5LY",
+         "KestrovaReceiverScript.OnCancel: argument 1 \"x\" is not a Float, argument 2 \"1.5LY\" is not a Float"},
         // Only Float parameters are looked at: a String takes any word.
         {"OnRequestedCallback", "stof_exception", nullptr},
         {"Scaled", "1 2 stof_exception", nullptr},
@@ -443,11 +446,19 @@ TEST(ReceiverReference, ChecksTheScriptWholeAgainstWhatKestrovaCalls)
         {"too few", {{"OnCancel(Float a, Float b)", "OnCancel(Float a)"}},
          {{18, std::string("OnCancel takes 1 parameter, Kestrova passes 2") + calls}}},
         {"too many", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Float c)"}},
-         {{18, std::string("OnCancel takes 3 parameters, Kestrova passes 2") + calls}}},
+         {{18, std::string("OnCancel takes 3 parameters, Kestrova passes 2; give the extra parameter a default value "
+                           "(Float c = 0.0)") +
+                   calls}}},
+        {"two more, one with a default",
+         {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Float b, Int c, Bool d = true, String e, MyScript f)"}},
+         {{18, std::string("OnCancel takes 6 parameters (5 without a default), Kestrova passes 2; give the extra "
+                           "parameters default values (Int c = 0, String e = \"\", MyScript f = None)") +
+                   calls}}},
         {"too many required",
          {{"OnRequestedCallback(Float value)", "OnRequestedCallback(Float value, Float d = 0.0, Int e)"}},
-         {{26, "OnRequestedCallback takes 3 parameters (2 without a default), Kestrova passes 1; Kestrova calls "
-               "Function OnRequestedCallback(Float afValue) Global"}}},
+         {{26, "OnRequestedCallback takes 3 parameters (2 without a default), Kestrova passes 1; give the extra "
+               "parameter a default value (Int e = 0); Kestrova calls Function OnRequestedCallback(Float afValue) "
+               "Global"}}},
         {"an Int", {{"OnCancel(Float a, Float b)", "OnCancel(Float a, Int b)"}},
          {{18, std::string("OnCancel: parameter 2 b is Int, not Float") + calls}}},
         {"two Strings", {{"OnCancel(Float a, Float b)", "OnCancel(String a, String b)"}},
@@ -481,6 +492,137 @@ TEST(ReceiverReference, ChecksTheScriptWholeAgainstWhatKestrovaCalls)
             EXPECT_EQ(mismatches[i].line, c.expected[i].line) << mismatches[i].text;
             EXPECT_EQ(mismatches[i].text, c.expected[i].text);
         }
+    }
+}
+
+// A function Kestrova calls that a declaration misspells: its calls name that declaration's line,
+// and the misspelling is never offered as the name meant (of a call to it, or to another name).
+TEST(ReceiverScript, CallsOfAMisspeltFunctionNameItsDeclaration)
+{
+    const auto script = Parse("ScriptName R\nFunction OnCancle(Float a, Float b) Global\nEndFunction\n"
+                              "Function OnClear(Float a) Global\nEndFunction\n");
+    const auto call = hostreceiver::CheckCall(script, "R", "OnCancel", "1 2");
+    EXPECT_EQ(call.value_or(""), "R.OnCancel is not declared in the receiver script: OnCancle (line 2) misspells it");
+    EXPECT_EQ(hostreceiver::CallLine(script, "R", "OnCancel"), 2u);
+    const auto other = hostreceiver::CheckCall(script, "R", "OnCancl", "1 2");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->find("did you mean"), std::string::npos) << *other;
+    EXPECT_EQ(hostreceiver::CallLine(script, "R", "OnCancl"), 1u);
+}
+
+// Kestrova.ini as Kestrova holds it after a reload: each value with its line, defaults for the rest.
+TEST(SettingsCheck, ReadsWhatKestrovaHoldsWithTheLines)
+{
+    const auto none = hostreceiver::ReadHeldSettings(std::nullopt);
+    EXPECT_EQ(none.scriptName.value, "KestrovaReceiverScript");
+    EXPECT_EQ(none.scriptName.line, 0u);
+    EXPECT_TRUE(none.On("bOnCancel"));
+
+    struct Case {
+        std::string_view text;
+        std::string scriptName;
+        std::size_t scriptNameLine;
+        bool cancel;
+        std::size_t cancelLine;
+    };
+    for (const Case& c : {
+             Case{"[Papyrus]\r\nsScriptName=Mine\r\n[Events]\r\nbOnCancel=0\r\n", "Mine", 2, false, 4},
+             // Any value but 0 is on; an empty script name is the default; keys and sections in any case.
+             Case{"[papyrus]\nSSCRIPTNAME=\n[events]\nBONCANCEL = false\n", "KestrovaReceiverScript", 0, true, 4},
+             // The first key counts; quotes and blanks around a value go; a key elsewhere is not read.
+             Case{"[Events]\nbOnCancel = \"0\"\nbOnCancel=1\n[Papyrus]\nbOnCancel=1\n sScriptName = 'A b' \n", "A b", 6,
+                  false, 2},
+             Case{"[Event]\nbOnCancel=0\n[Papyrus]\nsScriptName=x\nsScriptName=y\n", "x", 4, true, 0},
+         }) {
+        SCOPED_TRACE(c.text);
+        const auto held = hostreceiver::ReadHeldSettings(c.text);
+        EXPECT_EQ(held.scriptName.value, c.scriptName);
+        EXPECT_EQ(held.scriptName.line, c.scriptNameLine);
+        EXPECT_EQ(held.On("bOnCancel"), c.cancel);
+        EXPECT_EQ(held.Line("boncancel"), c.cancelLine);
+        EXPECT_TRUE(held.On("bExecuteRoute"));
+    }
+}
+
+// The script whole through a run: what the settings switch off and the request before it is sent
+// are notes; what a reload or the request makes due is told once, as an error; the calls it spoils
+// point to its line.
+TEST(ReceiverCheck, RequiresWhatKestrovaCallsWithTheSettingsItHolds)
+{
+    std::string source = kWholeReceiver;
+    for (const std::string_view drop : {"Function OnCancel(Float a, Float b) Global\nEndFunction\n",
+                                        "Function OnRequestedCallback(Float value) Global\nEndFunction\n"}) {
+        source.erase(source.find(drop), drop.size());
+    }
+    source.replace(source.find("OnExecuteRoute(Float a, Float b)"), 32, "OnExecuteRoute(Float a)");
+    const auto off = hostreceiver::ReadHeldSettings("[Events]\nbOnCancel=0\nbExecuteRoute=0\n");
+    hostreceiver::ReceiverCheck check(Parse(source.c_str()), "C:\\mods\\KestrovaReceiverScript.psc", off);
+
+    const auto start = check.Start();
+    ASSERT_EQ(start.size(), 3u);
+    EXPECT_FALSE(start[0].error);
+    EXPECT_EQ(start[0].text.substr(0, 36), "the script lacks OnRequestedCallback");
+    EXPECT_NE(start[0].text.find("not required until the scenario sends KestrovaRequestCallback"), std::string::npos);
+    EXPECT_EQ(start[1].text, "the script lacks OnCancel: not required while Data\\SFSE\\Plugins\\Kestrova.ini switches "
+                             "off its event (bOnCancel=0 at line 2)");
+    EXPECT_FALSE(start[2].error);
+    EXPECT_NE(start[2].text.find("not required while Data\\SFSE\\Plugins\\Kestrova.ini:3 switches it off "
+                                 "(bExecuteRoute=0)"),
+              std::string::npos);
+    EXPECT_EQ(check.FunctionErrors(), 0u);
+    EXPECT_EQ(check.ToldAt("KestrovaReceiverScript", "OnCancel"), 0u);  // a call of it is its own error
+
+    const auto request = check.RequestSent("s.txt:4");
+    ASSERT_EQ(request.size(), 1u);
+    EXPECT_TRUE(request[0].error);
+    EXPECT_EQ(request[0].line, 1u);
+    EXPECT_NE(request[0].text.find("; due from s.txt:4 on, which sends KestrovaRequestCallback"), std::string::npos);
+    EXPECT_TRUE(check.RequestSent("s.txt:5").empty());  // told once
+
+    // A reload of a file that switches cancels on and names another script.
+    const auto reloaded = check.Reloaded(
+        hostreceiver::ReadHeldSettings("[Papyrus]\nsScriptName=Other\n[Events]\nbExecuteRoute=0\n"), "s.txt:7");
+    ASSERT_EQ(reloaded.size(), 2u);
+    EXPECT_EQ(reloaded[0].text.rfind("ScriptName KestrovaReceiverScript is not sScriptName Other", 0), 0u)
+        << reloaded[0].text;
+    EXPECT_NE(reloaded[0].text.find("(Data\\SFSE\\Plugins\\Kestrova.ini:2)"), std::string::npos) << reloaded[0].text;
+    EXPECT_EQ(reloaded[1].text.substr(0, 25), "the script lacks OnCancel");
+    EXPECT_NE(reloaded[1].text.find("; due from s.txt:7 on, where Kestrova read"), std::string::npos);
+    EXPECT_EQ(check.FunctionErrors(), 2u);
+    EXPECT_EQ(check.NameErrors(), 1u);
+    EXPECT_EQ(check.ToldAt("KestrovaReceiverScript", "oncancel"), 1u);
+    EXPECT_EQ(check.ToldAt("other", "OnClearRoute"), 1u);
+    EXPECT_EQ(check.ToldAt("KestrovaReceiverScript", "OnExecuteRoute"), 0u);  // still off: its calls are their own
+    EXPECT_EQ(check.ToldAt("Third", "OnCancel"), 0u);
+}
+
+// The file must be named after its ScriptName, and the ScriptName must be sScriptName: each told
+// once, at the ScriptName line.
+TEST(ReceiverCheck, TellsANameThatDoesNotFitOnce)
+{
+    struct Case {
+        const char* file;
+        std::string_view ini;
+        std::vector<std::string> starts;  // of each error's text
+    };
+    const Case cases[] = {
+        {"KestrovaReceiverScript.psc", "", {}},
+        {"scripts/kestrovareceiverscript.PSC", "", {}},
+        {"Receiver.psc", "", {"ScriptName KestrovaReceiverScript is not the file's name Receiver: the game's compiler"}},
+        {"KestrovaReceiverScript.psc", "[Papyrus]\nsScriptName=Mine\n",
+         {"ScriptName KestrovaReceiverScript is not sScriptName Mine (Data\\SFSE\\Plugins\\Kestrova.ini:2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        hostreceiver::ReceiverCheck check(Parse(kWholeReceiver), c.file, hostreceiver::ReadHeldSettings(c.ini));
+        std::vector<std::string> starts;
+        for (const auto& finding : check.Start()) {
+            EXPECT_TRUE(finding.error);
+            EXPECT_EQ(finding.line, 1u);
+            starts.push_back(finding.text.substr(0, c.starts.empty() ? 0 : c.starts[0].size()));
+        }
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(check.NameErrors(), c.starts.size());
     }
 }
 

@@ -188,7 +188,7 @@ TEST_F(RoomsTest, CallsThatDoNotFitTheReceiverAreCountedEvenWhileQuiet)
     const auto parsed =
         hostreceiver::ParseReceiverScript("ScriptName R\nFunction OnCancel(Float a, Float b) Global\nEndFunction\n");
     ASSERT_TRUE(parsed.script) << parsed.error;
-    hostapp::RecordPrinter printer(output, notes, parsed.script, "R.psc");
+    hostapp::RecordPrinter printer(output, notes, hostreceiver::ReceiverCheck(*parsed.script, "R.psc", {}));
     const auto call = [](const char* a_function) {
         hostgame::Record record{hostgame::Record::Kind::kPapyrusCall, std::string("R.") + a_function + " 1 2"};
         record.call = {"R", a_function, "1 2"};

@@ -103,27 +103,27 @@ def edited_receiver():
 
     events = "(Float afFuelConsumption, Float afMaxFuelRange) Global"
     expected = [
-        f"Receiver.psc:{line('ScriptName')}: error: the script lacks OnShowRealCursor: Kestrova calls "
+        f"KestrovaReceiverScript.psc:{line('ScriptName')}: error: the script lacks OnShowRealCursor: Kestrova calls "
         f"Function OnShowRealCursor{events} on StarMapMenu_ShowRealCursor",
-        f"Receiver.psc:{line('Function OnGalaxyFocusSytem(')}: error: OnGalaxyFocusSytem is not a function Kestrova "
+        f"KestrovaReceiverScript.psc:{line('Function OnGalaxyFocusSytem(')}: error: OnGalaxyFocusSytem is not a function Kestrova "
         f"calls; did you mean OnGalaxyFocusSystem? Kestrova calls Function OnGalaxyFocusSystem{events} on "
         "StarMapMenu_Galaxy_FocusSystem",
-        f"Receiver.psc:{line('Function OnCancel(')}: error: OnCancel is not declared Global, so CGF cannot call it; "
+        f"KestrovaReceiverScript.psc:{line('Function OnCancel(')}: error: OnCancel is not declared Global, so CGF cannot call it; "
         f"Kestrova calls Function OnCancel{events}",
-        f"Receiver.psc:{line('Function OnClearRoute(')}: error: OnClearRoute takes 1 parameter, Kestrova passes 2; "
+        f"KestrovaReceiverScript.psc:{line('Function OnClearRoute(')}: error: OnClearRoute takes 1 parameter, Kestrova passes 2; "
         f"Kestrova calls Function OnClearRoute{events}",
-        f"Receiver.psc:{line('Function OnExecuteRoute(')}: error: OnExecuteRoute: parameter 2 afMaxFuelRange is Int, "
+        f"KestrovaReceiverScript.psc:{line('Function OnExecuteRoute(')}: error: OnExecuteRoute: parameter 2 afMaxFuelRange is Int, "
         f"not Float; Kestrova calls Function OnExecuteRoute{events}"]
     return text, expected
 
 
-def receiver_errors_in_order_on_standard_error(expected):
+def receiver_errors_in_order_on_standard_error(expected, file="KestrovaReceiverScript.psc:"):
     """The whole-script lines, in order, on standard error alone, after the address library line."""
     def check(out, err):
         lines = err.splitlines()
-        found = [line for line in lines if line.startswith("Receiver.psc:")]
+        found = [line for line in lines if line.startswith(file)]
         problems = [] if found == expected else [f"the receiver script's lines are {found}, expected {expected}"]
-        if any("Receiver.psc:" in line for line in out):
+        if any(file in line for line in out):
             problems.append("a receiver script line went to standard output")
         if found and not lines[0].startswith("host: wrote the address library"):
             problems.append("the receiver script's lines came before the address library line")
@@ -499,7 +499,7 @@ CASES = {
     "unknown_option_is_refused": dict(
         args=["--bogus"], scenario="", stdout=[], stderr=["host: error: unknown option --bogus"], exit=2),
     "receiver_script_checks_every_cgf_call": dict(
-        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": RECEIVER},
+        args=["--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": RECEIVER},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n"
                  "console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000\n"
                  "console CGF \"KestrovaReceiverScript.OnLocal\" 1.000000\n"
@@ -514,14 +514,14 @@ CASES = {
                 "papyrus: KestrovaReceiverScript.OnLocal 1.000000",
                 "> CGF \"KestrovaReceiverScript.OnMissing\" 1",
                 "papyrus: KestrovaReceiverScript.OnMissing 1"],
-        stderr=["papyrus: error: s.txt:2: Receiver.psc:3: KestrovaReceiverScript.OnCancel takes 2 arguments, "
+        stderr=["papyrus: error: s.txt:2: KestrovaReceiverScript.psc:3: KestrovaReceiverScript.OnCancel takes 2 arguments, "
                 "the call passes 1",
-                "re:^papyrus: error: s\\.txt:3: Receiver\\.psc:5: KestrovaReceiverScript\\.OnLocal is not declared "
+                "re:^papyrus: error: s\\.txt:3: KestrovaReceiverScript\\.psc:5: KestrovaReceiverScript\\.OnLocal is not declared "
                 "Global .*",
-                "papyrus: error: s.txt:4: Receiver.psc:1: KestrovaReceiverScript.OnMissing is not declared in the "
+                "papyrus: error: s.txt:4: KestrovaReceiverScript.psc:1: KestrovaReceiverScript.OnMissing is not declared in the "
                 "receiver script"]),
     "receiver_errors_suggest_the_function_meant_and_strict_fails_the_run": dict(
-        args=["--receiver", "Receiver.psc", "--strict"], files={"Receiver.psc": RECEIVER},
+        args=["--receiver", "KestrovaReceiverScript.psc", "--strict"], files={"KestrovaReceiverScript.psc": RECEIVER},
         scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
                  "repeat 3 console CGF \"KestrovaReceiverScript.OnCancel\" 1\n"
                  "console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
@@ -529,30 +529,33 @@ CASES = {
                 r"re:repeat: 3 runs in .*",
                 "> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
         # The quiet calls inside repeat count too; the call's error and the summary share one stream.
-        stderr=["papyrus: error: s.txt:2: Receiver.psc:1: KestrovaReceiverScript.OnCancle is not declared in the "
+        stderr=["papyrus: error: s.txt:2: KestrovaReceiverScript.psc:1: KestrovaReceiverScript.OnCancle is not declared in the "
                 "receiver script; did you mean OnCancel?",
                 "host: error: --strict: 4 calls do not fit the receiver script"], no_stderr=["no plug-in"], exit=5),
     "strict_with_every_call_fitting_ends_with_0": dict(
-        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
+        args=["--strict", "--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": whole_receiver()},
         scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
         stdout=BOOTED + ["> CGF \"KestrovaReceiverScript.OnCancel\" 1 2", "papyrus: KestrovaReceiverScript.OnCancel 1 2"],
         no_stderr=["--strict"]),
     # Before the scenario: every function Kestrova calls that the script lacks or declares
     # otherwise, at its line; the scenario runs all the same, and --strict fails it at the end.
     "receiver_script_is_checked_whole_against_what_kestrova_calls": dict(
-        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": edited_receiver()[0]},
+        args=["--strict", "--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": edited_receiver()[0]},
         scenario="boot\nleaks\n", stdout=BOOTED + ["leaks: game strings 0, GFx values 0, managed strings 0"],
         stderr=["host: error: --strict: 5 functions Kestrova calls are missing from the receiver script or "
                 "declared otherwise"],
         no_stderr=["calls do not fit"], check=receiver_errors_in_order_on_standard_error(edited_receiver()[1]),
         exit=5),
     "receiver_script_checked_whole_without_strict_ends_with_0": dict(
-        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": edited_receiver()[0]},
+        args=["--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": edited_receiver()[0]},
         scenario="leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
         no_stderr=["--strict"], check=receiver_errors_in_order_on_standard_error(edited_receiver()[1])),
     # stof_exception, which Kestrova sends for a fuel text without a number, is no Float.
+    # stof_exception is what Kestrova sends for a fuel text without a number: the scenario's doing,
+    # noted at the line that made it (here the call's own); any other word no Float takes is the
+    # receiver's error.
     "a_call_passing_a_word_no_float_takes_is_flagged_and_fails_strict": dict(
-        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": whole_receiver()},
+        args=["--strict", "--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": whole_receiver()},
         scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.500000\n"
                  "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" -1\n"
                  "console CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY\n",
@@ -562,13 +565,30 @@ CASES = {
                 "papyrus: KestrovaReceiverScript.OnRequestedCallback -1",
                 "> CGF \"KestrovaReceiverScript.OnRequestedCallback\" 12.5LY",
                 "papyrus: KestrovaReceiverScript.OnRequestedCallback 12.5LY"],
-        stderr=[f"papyrus: error: s.txt:2: Receiver.psc:{receiver_line('Function OnCancel(')}: "
-                "KestrovaReceiverScript.OnCancel: argument 1 \"stof_exception\" is not a Float",
-                f"papyrus: error: s.txt:4: Receiver.psc:{receiver_line('Function OnRequestedCallback(')}: "
+        stderr=["s.txt:2: note: KestrovaReceiverScript.OnCancel gets stof_exception as argument 1: Kestrova sends it "
+                "for a fuel meter text that holds no number, and the game's CGF passes 0.0 for it to the Float parameter",
+                f"papyrus: error: s.txt:4: KestrovaReceiverScript.psc:{receiver_line('Function OnRequestedCallback(')}: "
                 "KestrovaReceiverScript.OnRequestedCallback: argument 1 \"12.5LY\" is not a Float",
-                "host: error: --strict: 2 calls do not fit the receiver script"],
+                "host: error: --strict: 1 call does not fit the receiver script"],
         # The whole script fits: no error of its own.
-        no_stderr=["\nReceiver.psc:"], exit=5),
+        no_stderr=["\nKestrovaReceiverScript.psc:", "papyrus: error: s.txt:2:"], exit=5),
+    # With the real plug-in: a fuel text with no number is told at the line that set it, for the
+    # event's call and the request's, and a right receiver passes --strict.
+    "a_fuel_text_with_no_number_is_noted_at_the_line_that_set_it": dict(
+        kestrova=True, args=["--strict", "--receiver", "KestrovaReceiverScript.psc"],
+        files={"KestrovaReceiverScript.psc": whole_receiver()},
+        scenario="boot\nshow GalaxyStarMapMenu\nfuel n/a 12.5 LY\nevent StarMapMenu_OnCancel\n"
+                 "console KestrovaRequestCallback fuelconsumption\nconsole KestrovaRequestCallback maxfuelrange\n"
+                 f"var GalaxyStarMapMenu {DATA} string none\nevent StarMapMenu_ExecuteRoute\n",
+        stdout_tail=["papyrus: KestrovaReceiverScript.OnExecuteRoute stof_exception stof_exception"],
+        stderr=["s.txt:3: note: the fuel meter's amount text set here holds no number: Kestrova sends stof_exception "
+                "in its place (to KestrovaReceiverScript.OnCancel), and the game's CGF passes 0.0 for it to the Float "
+                "parameter",
+                "s.txt:3: note: the fuel meter's amount text set here holds no number: Kestrova sends stof_exception "
+                "in its place (to KestrovaReceiverScript.OnRequestedCallback)",
+                "s.txt:7: note: the fuel meter's data text set here holds no number: Kestrova sends stof_exception "
+                "in its place (to KestrovaReceiverScript.OnExecuteRoute)"],
+        no_stderr=["error", "s.txt:4:", "s.txt:5:", "s.txt:6:", ".psc:"]),
     # Kestrova lower-cases the word and compares it whole: a slip gets the two words it takes.
     "a_request_word_kestrova_does_not_take_gets_the_two_it_does": dict(
         scenario="console KestrovaRequestCallback fuelconsumptoin\nconsole kestrovarequestcallback MaxFuelRange\n"
@@ -581,21 +601,40 @@ CASES = {
                 "re:^s\\.txt:5: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange "
                 "\\(any case, the whole word\\), not \"xyz\"\r?$"],
         no_stderr=["s.txt:2:", "s.txt:3:"]),
-    # Kestrova reads sScriptName at the first save or load: calls to another script before it say
+    # Kestrova reads sScriptName at the first save or load: calls to the default name before it say
     # so; after it they are plain errors.
     "calls_to_another_script_before_any_save_or_load_say_the_ini_is_not_read_yet": dict(
-        args=["--receiver", "Receiver.psc"],
-        files={"Receiver.psc": RECEIVER.replace("KestrovaReceiverScript", "MyFuelReceiver")},
+        args=["--receiver", "MyFuelReceiver.psc"],
+        files={"MyFuelReceiver.psc": RECEIVER.replace("KestrovaReceiverScript", "MyFuelReceiver"),
+               r"Data/SFSE/Plugins/Kestrova.ini": "[Papyrus]\r\nsScriptName=MyFuelReceiver\r\n"},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n"
                  "console CGF \"MyFuelReceiver.OnCancel\" 1\n"
                  "event SaveLoadEvent\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
-        stderr=["papyrus: error: s.txt:1: Receiver.psc:1: KestrovaReceiverScript.OnCancel is not a function of the "
+        stderr=["papyrus: error: s.txt:1: MyFuelReceiver.psc:1: KestrovaReceiverScript.OnCancel is not a function of the "
                 "receiver script MyFuelReceiver; Kestrova reads sScriptName from Kestrova.ini at the first save or "
                 "load (event SaveLoadEvent), and the scenario has sent none yet",
-                "re:^papyrus: error: s\\.txt:2: Receiver\\.psc:3: MyFuelReceiver\\.OnCancel takes 2 arguments, "
+                "re:^papyrus: error: s\\.txt:2: MyFuelReceiver\\.psc:3: MyFuelReceiver\\.OnCancel takes 2 arguments, "
                 "the call passes 1\r?$",
-                "re:^papyrus: error: s\\.txt:4: Receiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
-                "function of the receiver script MyFuelReceiver\r?$"]),
+                "re:^papyrus: error: s\\.txt:4: MyFuelReceiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
+                "function of the receiver script MyFuelReceiver\r?$"],
+        no_stderr=["is not sScriptName"]),
+    # A ScriptName that is not sScriptName is told once, naming both lines; the calls it spoils
+    # point there and are not counted again.
+    "a_scriptname_other_than_sscriptname_is_told_once_at_both_lines": dict(
+        args=["--strict", "--receiver", "KestrovaReceiverScript.psc"],
+        files={"KestrovaReceiverScript.psc": whole_receiver(),
+               r"Data/SFSE/Plugins/Kestrova.ini": "; mine\r\n[Papyrus]\r\nsScriptName=MyFuelReceiver\r\n"},
+        scenario="boot\nevent SaveLoadEvent\nconsole CGF \"MyFuelReceiver.OnCancel\" 1 2\n"
+                 "console CGF \"MyFuelReceiver.OnClearRoute\" 1 2\nconsole CGF \"MyFuelReceiver.OnCancel\" 1 2\n",
+        stderr=[f"KestrovaReceiverScript.psc:{receiver_line('ScriptName')}: error: ScriptName KestrovaReceiverScript is "
+                "not sScriptName MyFuelReceiver (Data\\SFSE\\Plugins\\Kestrova.ini:3), the script Kestrova calls: every "
+                "call goes to MyFuelReceiver.FUNCTION; make the two names the same",
+                "papyrus: note: s.txt:3: MyFuelReceiver.OnCancel does not fit: see KestrovaReceiverScript.psc:"
+                f"{receiver_line('ScriptName')} above",
+                "host: error: --strict: the receiver script's ScriptName does not fit (1 error above)"],
+        check=lambda out, err: [] if err.count("is not sScriptName") == 1 and err.count("papyrus: ") == 1 else
+        ["the ScriptName was told more than once, or a call got an error of its own"],
+        no_stderr=["papyrus: error", "calls do not fit", "s.txt:5:"], exit=5),
     # The test plug-ins log no reload: nothing read yet; inside repeat nothing is printed.
     "settings_before_any_reload_says_when_kestrova_reads_them": dict(
         scenario="boot\nrepeat 2 settings\nsettings\n",
@@ -608,15 +647,15 @@ CASES = {
         stderr=[r"re:^host: error: cannot read the receiver script Missing\.psc: \w.*$"],
         no_stderr=["Unknown error", "host: wrote"], exit=10, absent_after=[VERSIONLIB]),
     "receiver_script_with_a_byte_order_mark_and_crlf_is_read": dict(
-        args=["--receiver", "Receiver.psc"], files={"Receiver.psc": b"\xef\xbb\xbf" + RECEIVER.replace("\n", "\r\n").encode()},
+        args=["--receiver", "KestrovaReceiverScript.psc"], files={"KestrovaReceiverScript.psc": b"\xef\xbb\xbf" + RECEIVER.replace("\n", "\r\n").encode()},
         scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000\n",
         stdout=["> CGF \"KestrovaReceiverScript.OnCancel\" 1.000000 2.000000",
                 "papyrus: KestrovaReceiverScript.OnCancel 1.000000 2.000000"]),
     "receiver_script_that_is_not_papyrus_is_refused_with_its_line": dict(
-        args=["--receiver", "Receiver.psc"],
-        files={"Receiver.psc": "ScriptName KestrovaReceiverScript\n\nFunction OnCancel(Float a, Float b) Global\n"},
+        args=["--receiver", "KestrovaReceiverScript.psc"],
+        files={"KestrovaReceiverScript.psc": "ScriptName KestrovaReceiverScript\n\nFunction OnCancel(Float a, Float b) Global\n"},
         scenario="leaks\n", stdout=[],
-        stderr=["Receiver.psc:3: error: Function OnCancel has no EndFunction: expected EndFunction before the end "
+        stderr=["KestrovaReceiverScript.psc:3: error: Function OnCancel has no EndFunction: expected EndFunction before the end "
                 "of the script"], exit=1),
     "store_build_writes_the_store_file_and_loads_no_stub": dict(
         args=["--store"], scenario="load\n", stdout=LOAD + [P + "listener: registered"],
@@ -763,7 +802,7 @@ CASES = {
 # --strict never passes on nothing: each way a run can check nothing of a plug-in fails it with an
 # exit code of its own, and of several the first of 8 (the --plugin skipped), 7 (no plug-in loaded),
 # 9 (a console line refused), 5 (a call that does not fit) is the run's.
-STRICT = ["--strict", "--receiver", "Receiver.psc"]
+STRICT = ["--strict", "--receiver", "KestrovaReceiverScript.psc"]
 NO_LOAD_LINE = "host: error: --strict: no plug-in was loaded: the scenario has no load or boot line"
 ALL_SKIPPED = "host: error: --strict: no plug-in was loaded (the sfse: lines above say why)"
 OLD_GAME_SKIPPED = ("host: error: --strict: the --plugin DLL Data\\SFSE\\Plugins\\TestPluginOldGame.dll was "
@@ -798,7 +837,7 @@ for name, extra, scenario, printed, exit_code in [
                            line for line in err.splitlines() if line.startswith("host: error: --strict")] == printed
                        else [f"the --strict lines are not {printed}"])
     CASES[name].update(extra)
-    CASES[name]["files"] = dict(extra.get("files", {}), **{"Receiver.psc": whole_receiver()})
+    CASES[name]["files"] = dict(extra.get("files", {}), **{"KestrovaReceiverScript.psc": whole_receiver()})
 
 # A working folder that is a checkout ends the run before it writes anything.
 for name, files, printed, exit_code in [
@@ -826,15 +865,16 @@ def log_line_follows_each_loaded_plugin(out, err):
 
 SETTINGS_WITH_SLIPS = ("[Papyrus]\r\nsScriptName=MyReceiver\r\nbOnCancel=0\r\n; a comment = 1\r\n[Events]\r\n"
                        "bOnCancle=0\r\n  bexecuteroute = 0\r\nbFoo=1\r\n[Event]\r\nbOnCancel=0\r\n")
-SETTINGS_NOTES = ["Kestrova.ini:3: note: bOnCancel is read under [Events], not [Papyrus]",
-                  "Kestrova.ini:6: note: unknown key bOnCancle; did you mean bOnCancel?",
-                  "Kestrova.ini:8: note: unknown key bFoo: Kestrova reads no such key under [Events]",
-                  "Kestrova.ini:9: note: unknown section [Event]; did you mean [Events]?"]
+INI = "Data\\SFSE\\Plugins\\Kestrova.ini"
+SETTINGS_NOTES = [INI + ":3: error: bOnCancel is read under [Events], not [Papyrus]",
+                  INI + ":6: error: unknown key bOnCancle; did you mean bOnCancel?",
+                  INI + ":8: error: unknown key bFoo: Kestrova reads no such key under [Events]",
+                  INI + ":9: error: unknown section [Event]; did you mean [Events]?"]
 
 
 def settings_notes_after_loading(out, err):
     lines = err.splitlines()
-    notes = [line for line in lines if line.startswith("Kestrova.ini:")]
+    notes = [line for line in lines if line.startswith(INI + ":")]
     problems = [] if notes == SETTINGS_NOTES else [f"the notes are {notes}"]
     if notes and LOADED in lines and lines.index(notes[0]) < lines.index(LOADED):
         problems.append("the notes came before the plug-ins were loaded")
@@ -847,6 +887,12 @@ CASES.update({
     "kestrova_ini_keys_kestrova_does_not_read_are_noted_at_their_lines_after_load": dict(
         files={r"Data/SFSE/Plugins/Kestrova.ini": SETTINGS_WITH_SLIPS}, scenario="leaks\nload\n",
         check=settings_notes_after_loading),
+    # They are the modder's to fix: --strict fails on them, after the receiver's own lines.
+    "kestrova_ini_keys_kestrova_does_not_read_fail_strict": dict(
+        args=STRICT, files={r"Data/SFSE/Plugins/Kestrova.ini": SETTINGS_WITH_SLIPS,
+                            "KestrovaReceiverScript.psc": whole_receiver()},
+        scenario="boot\n", check=settings_notes_after_loading,
+        stderr=["host: error: --strict: " + INI + " holds 4 lines Kestrova does not read"], exit=5),
     "a_kestrova_ini_with_only_known_keys_gets_no_note": dict(
         files={r"Data/SFSE/Plugins/Kestrova.ini": "[Papyrus]\r\nsScriptName=A\r\n[Events]\r\nbOnCancel=0\r\n"
                                                    "bSaveLoadEvent=1\r\nbGalaxyFocusSystem=1\r\n"},
@@ -856,10 +902,124 @@ CASES.update({
         check=lambda out, err: [] if err.splitlines() == [
             "host: error: unknown option --recevier; did you mean --receiver? (Starfield.exe --help lists the options)"]
         else ["standard error is not the one line"], exit=2),
+    # A number is written as meant: a thread past the last gets no other number as a suggestion.
+    "a_thread_number_past_the_last_gets_no_other_number": dict(
+        scenario="on script17 leaks\n", stdout=[],
+        check=lambda out, err: [] if err.splitlines()[-1:] == [
+            "s.txt:1: error: on takes a game thread (main, interface, script, script1 ... script16), not "
+            "\"script17\""] else ["the error is not the one line without a suggestion"], exit=2),
     "a_misspelt_thread_gets_the_nearest_name": dict(
         scenario="leaks\non scirpt1 leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
         stderr=["s.txt:2: error: on takes a game thread (main, interface, script, script1 ... script16), not "
                 "\"scirpt1\"; did you mean script1?"], exit=2),
+})
+
+
+# A receiver of cancels alone, and a Kestrova.ini that switches every other event off.
+ONLY_CANCEL = ("ScriptName KestrovaReceiverScript\n"
+               "Function OnCancel(Float afFuelConsumption, Float afMaxFuelRange) Global\nEndFunction\n")
+OTHER_EVENTS = [("OnLandingInputInProgress", "bLandingInputInProgress"),
+                ("OnMarkerGroupContainerVisibilityChanged", "bMarkerGroupContainerVisibilityChanged"),
+                ("OnMarkerGroupEntryClicked", "bMarkerGroupEntryClicked"),
+                ("OnMarkerGroupEntryHoverChanged", "bMarkerGroupEntryHoverChanged"),
+                ("OnShowRealCursor", "bShowRealCursor"), ("OnQuickSelectChange", "bQuickSelectChange"),
+                ("OnHintButtonClicked", "bOnHintButtonClicked"), ("OnGalaxyFocusSystem", "bGalaxyFocusSystem"),
+                ("OnClearRoute", "bOnClearRoute"), ("OnOutpostEntrySelected", "bOnOutpostEntrySelected"),
+                ("OnExecuteRoute", "bExecuteRoute")]
+CANCEL_ONLY_INI = "[Events]\r\n" + "".join(f"{key}=0\r\n" for _, key in OTHER_EVENTS)
+SWITCHED_OFF_NOTE = ("KestrovaReceiverScript.psc:1: note: the script lacks "
+                     + ", ".join(f for f, _ in OTHER_EVENTS[:-1]) + " and " + OTHER_EVENTS[-1][0]
+                     + ": not required while " + INI + " switches off their events ("
+                     + ", ".join(f"{key}=0 at line {i + 2}" for i, (_, key) in enumerate(OTHER_EVENTS)) + ")")
+REQUEST_CALL = "Function OnRequestedCallback(Float afValue) Global on KestrovaRequestCallback fuelconsumption/maxfuelrange"
+CANCEL_SESSION = "boot\nevent SaveLoadEvent\nshow GalaxyStarMapMenu\nfuel 75 12.5 LY\n"
+
+
+def receiver_slips():
+    """The example receiver in a file not named after it, with a misspelt function and an extra
+    parameter, and the lines each is told at."""
+    text = whole_receiver().replace("Function OnCancel(", "Function OnCancle(").replace(
+        "Function OnClearRoute(Float afFuelConsumption, Float afMaxFuelRange)",
+        "Function OnClearRoute(Float afFuelConsumption, Float afMaxFuelRange, Float afExtra)")
+    return text, {start: text[:text.index("\n" + start)].count("\n") + 2
+                  for start in ("ScriptName", "Function OnCancle(", "Function OnClearRoute(")}
+
+
+def reload_cases(case):
+    """The receiver of cancels alone, a Kestrova.ini copied over the first that switches every
+    event on, and a save: before it, what may keep Kestrova from reloading; each case with how many
+    functions become due."""
+    for before, due in case["cases"]:
+        yield dict(
+            kestrova=True, args=STRICT,
+            files={"KestrovaReceiverScript.psc": ONLY_CANCEL, r"Data/SFSE/Plugins/Kestrova.ini": CANCEL_ONLY_INI,
+                   "AllOn.ini": "[Events]\r\nbOnCancel=1\r\n"},
+            scenario=CANCEL_SESSION + "copy AllOn.ini Data\\SFSE\\Plugins\\Kestrova.ini\n" + before
+                     + "event SaveLoadEvent\nevent StarMapMenu_ExecuteRoute\n",
+            check=lambda out, err, due=due: [] if len(re.findall(
+                r"^KestrovaReceiverScript\.psc:1: error: the script lacks On\w+: Kestrova calls .*; due from "
+                r"s\.txt:\d+ on, where Kestrova read Data\\SFSE\\Plugins\\Kestrova\.ini \(event SaveLoadEvent\)\r?$",
+                err, re.MULTILINE)) == due and (due == 0) == (
+                    "papyrus: KestrovaReceiverScript.OnExecuteRoute 75.000000 12.500000" not in out)
+            else [f"not {due} functions due, or Kestrova's calls disagree"],
+            exit=5 if due else 0)
+
+
+SLIPS, SLIP_LINES = receiver_slips()
+EVENTS = "(Float afFuelConsumption, Float afMaxFuelRange) Global"
+
+CASES.update({
+    # The whole-script check reads the Kestrova.ini the run starts with: the functions of events it
+    # switches off, and the request's before one is sent, are not required (one note each kind).
+    "a_receiver_of_only_the_events_its_ini_switches_on_passes_strict": dict(
+        kestrova=True, args=STRICT, files={"KestrovaReceiverScript.psc": ONLY_CANCEL,
+                                           r"Data/SFSE/Plugins/Kestrova.ini": CANCEL_ONLY_INI},
+        scenario=CANCEL_SESSION + "event StarMapMenu_OnCancel\nevent StarMapMenu_ExecuteRoute\n",
+        stdout_tail=["papyrus: KestrovaReceiverScript.OnCancel 75.000000 12.500000"],
+        stderr=[SWITCHED_OFF_NOTE,
+                "KestrovaReceiverScript.psc:1: note: the script lacks OnRequestedCallback: Kestrova calls "
+                + REQUEST_CALL + "; not required until the scenario sends KestrovaRequestCallback"],
+        no_stderr=["error"]),
+    # Once the scenario sends the request, OnRequestedCallback is due: one error, at the line to
+    # fix, naming the line that made it due; Kestrova's reply to it only points there.
+    "the_request_makes_its_function_due_once_it_is_sent": dict(
+        kestrova=True, args=STRICT, files={"KestrovaReceiverScript.psc": ONLY_CANCEL,
+                                           r"Data/SFSE/Plugins/Kestrova.ini": CANCEL_ONLY_INI},
+        scenario=CANCEL_SESSION + "console KestrovaRequestCallback fuelconsumption\n"
+                 "console KestrovaRequestCallback maxfuelrange\n",
+        stderr=["KestrovaReceiverScript.psc:1: error: the script lacks OnRequestedCallback: Kestrova calls "
+                + REQUEST_CALL + "; due from s.txt:5 on, which sends KestrovaRequestCallback",
+                "papyrus: note: s.txt:5: KestrovaReceiverScript.OnRequestedCallback does not fit: see "
+                "KestrovaReceiverScript.psc:1 above",
+                "host: error: --strict: 1 function Kestrova calls is missing from the receiver script or declared "
+                "otherwise"],
+        check=lambda out, err: [] if err.count("error: the script lacks OnRequestedCallback") == 1 and
+        err.count("papyrus: ") == 1 else ["OnRequestedCallback told again"],
+        no_stderr=["papyrus: error", "calls do not fit"], exit=5),
+    # A later Kestrova.ini counts at Kestrova's reload, as the plug-in counts it: none while the
+    # pause menu is open.
+    "a_reload_of_kestrova_ini_makes_the_events_it_switches_on_due": dict(
+        kestrova=True, expand=reload_cases, cases=[("", 11), ("show PauseMenu\n", 0)]),
+    # Each slip of the script told once, at its line; the misspelt function's calls point to its
+    # line and offer no misspelling as the name meant.
+    "receiver_slips_are_each_told_once_at_their_line": dict(
+        args=["--strict", "--receiver", "Receiver.psc"], files={"Receiver.psc": SLIPS},
+        scenario="boot\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n"
+                 "console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
+        check=receiver_errors_in_order_on_standard_error([
+            f"Receiver.psc:{SLIP_LINES['ScriptName']}: error: ScriptName KestrovaReceiverScript is not the file's name "
+            "Receiver: the game's compiler takes the script KestrovaReceiverScript only from KestrovaReceiverScript.psc",
+            f"Receiver.psc:{SLIP_LINES['Function OnCancle(']}: error: OnCancle is not a function Kestrova calls; did you "
+            f"mean OnCancel? Kestrova calls Function OnCancel{EVENTS} on StarMapMenu_OnCancel",
+            f"Receiver.psc:{SLIP_LINES['Function OnClearRoute(']}: error: OnClearRoute takes 3 parameters, Kestrova "
+            "passes 2; give the extra parameter a default value (Float afExtra = 0.0); Kestrova calls Function "
+            f"OnClearRoute{EVENTS}"], "Receiver.psc:"),
+        stderr=[f"papyrus: note: s.txt:2: KestrovaReceiverScript.OnCancel does not fit: see "
+                f"Receiver.psc:{SLIP_LINES['Function OnCancle(']} above",
+                "host: error: --strict: 2 functions Kestrova calls are missing from the receiver script or declared "
+                "otherwise",
+                "host: error: --strict: the receiver script's ScriptName does not fit (1 error above)"],
+        no_stderr=["did you mean OnCancle", "papyrus: error", "s.txt:3:", "calls do not fit"], exit=5),
 })
 
 
@@ -875,7 +1035,8 @@ def freed_menu_cases(case):
 
 def run_case(name, case):
     if "cases" in case:
-        return max(run_case(f"{name}[{i}]", sub) for i, sub in enumerate(freed_menu_cases(case)))
+        subs = case.get("expand", freed_menu_cases)(case)
+        return max(run_case(f"{name}[{i}]", sub) for i, sub in enumerate(subs))
 
     def inspect(folder):
         return ([path for path in case.get("files_after", []) if not os.path.exists(folder / path)],
@@ -891,10 +1052,12 @@ def run_case(name, case):
         for name, plugin in copies.items():
             shutil.copy(os.path.join(os.environ["KESTROVA_BIN"], plugin), folder / name)
 
+    # kestrova: Kestrova.dll alone (the case holds the ctest lock kestrova-game); plugins=None: an
+    # empty plug-in folder; otherwise the test plug-ins and those named.
+    plugins = None if case.get("kestrova") else [] if case.get("plugins", []) is None else \
+        PLUGINS + case.get("plugins", [])
     run = run_host(case.get("scenario"), options=case.get("args", []),
-                   files=files, prepare=prepare,
-                   # plugins=None: an empty plug-in folder; otherwise the test plug-ins and those named.
-                   plugins=[] if case.get("plugins", []) is None else PLUGINS + case.get("plugins", []),
+                   files=files, prepare=prepare, plugins=plugins,
                    stdin=None if case.get("stdin_null") else case.get("stdin", "").encode(),
                    scenario_name="s.txt", inspect=inspect,
                    timeout=100)
@@ -947,10 +1110,11 @@ def run_case(name, case):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--list-kestrova", action="store_true", help="the cases that run Kestrova.dll")
     parser.add_argument("--case")
     options = parser.parse_args()
-    if options.list:
-        print("\n".join(CASES))
+    if options.list or options.list_kestrova:
+        print("\n".join(name for name, case in CASES.items() if options.list or case.get("kestrova")))
         return 0
     return run_case(options.case, CASES[options.case])
 

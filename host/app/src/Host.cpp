@@ -20,6 +20,7 @@
 #include "Output.h"
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
+#include "hostreceiver/ReceiverCheck.h"
 #include "hostreceiver/ReceiverScript.h"
 #include "hostreceiver/SettingsCheck.h"
 #include "hostsfse/ScriptExtender.h"
@@ -122,22 +123,19 @@ ExitCode RunLines(std::istream& a_input, const std::string& a_name, Interpreter&
     return ExitCode::kDone;
 }
 
-// Lists on standard error, as FILE.psc:LINE: error: ..., every function Kestrova calls that the
-// receiver script lacks or declares otherwise; returns how many.
-std::size_t ReportScriptMismatches(const std::filesystem::path& a_file, const hostreceiver::ReceiverScript& a_script)
-{
-    const std::vector<hostreceiver::ScriptMismatch> mismatches = hostreceiver::CheckAgainstReference(a_script);
-    for (const hostreceiver::ScriptMismatch& mismatch : mismatches) {
-        Err(a_file.string() + ":" + std::to_string(mismatch.line) + ": error: " + mismatch.text);
-    }
-    return mismatches.size();
-}
+// What the receiver script is checked by: the failures --strict counts of it.
+struct ReceiverCounts {
+    std::size_t functions = 0;  // functions Kestrova calls that the script lacks or declares otherwise
+    std::size_t names = 0;      // its ScriptName against its file's name and sScriptName
+    std::size_t calls = 0;      // calls that do not fit it
+    std::size_t settings = 0;   // lines of Kestrova.ini that Kestrova does not read
+};
 
 // With --strict, the run fails unless a plug-in ran and every console line and call fit: one line
 // for each failure, and the exit code of the first of them in the order of their causes (a skipped
 // --plugin is why nothing loaded, and nothing loaded or a refused line is why calls are missing).
 ExitCode StrictVerdict(const hostsfse::ScriptExtender& a_loader, const hostgame::ConsoleRefusals& a_refusals,
-                       std::size_t a_scriptMismatches, std::size_t a_callFailures)
+                       const ReceiverCounts& a_receiver)
 {
     std::vector<ExitCode> failed;
     const auto fail = [&](ExitCode a_code, const std::string& a_text) {
@@ -161,14 +159,24 @@ ExitCode StrictVerdict(const hostsfse::ScriptExtender& a_loader, const hostgame:
                                             (a_refusals.count == 1 ? " line (" : " lines (the first: ") +
                                             a_refusals.first + ")");
     }
-    if (a_scriptMismatches != 0) {
-        fail(ExitCode::kReceiverMismatch, std::to_string(a_scriptMismatches) + " function" +
-                                              (a_scriptMismatches == 1 ? " Kestrova calls is" : "s Kestrova calls are") +
+    if (a_receiver.functions != 0) {
+        fail(ExitCode::kReceiverMismatch, std::to_string(a_receiver.functions) + " function" +
+                                              (a_receiver.functions == 1 ? " Kestrova calls is" : "s Kestrova calls are") +
                                               " missing from the receiver script or declared otherwise");
     }
-    if (a_callFailures != 0) {
-        fail(ExitCode::kReceiverMismatch, std::to_string(a_callFailures) + " call" +
-                                              (a_callFailures == 1 ? " does" : "s do") + " not fit the receiver script");
+    if (a_receiver.names != 0) {
+        fail(ExitCode::kReceiverMismatch, "the receiver script's ScriptName does not fit (" +
+                                              std::to_string(a_receiver.names) + " error" +
+                                              (a_receiver.names == 1 ? "" : "s") + " above)");
+    }
+    if (a_receiver.calls != 0) {
+        fail(ExitCode::kReceiverMismatch, std::to_string(a_receiver.calls) + " call" +
+                                              (a_receiver.calls == 1 ? " does" : "s do") + " not fit the receiver script");
+    }
+    if (a_receiver.settings != 0) {
+        fail(ExitCode::kReceiverMismatch, std::string(hostreceiver::kSettingsFile) + " holds " +
+                                              std::to_string(a_receiver.settings) + " line" +
+                                              (a_receiver.settings == 1 ? "" : "s") + " Kestrova does not read");
     }
     return failed.empty() ? ExitCode::kDone : failed.front();
 }
@@ -208,18 +216,20 @@ std::string UnreadablePlugin(const std::filesystem::path& a_path)
     return {};
 }
 
-// Kestrova.ini's lines that Kestrova will not read, as notes at their lines; nothing without the file.
-void NoteSettingsFile()
+// Kestrova.ini's lines that Kestrova will not read, as errors at their lines; nothing without the
+// file. Returns how many.
+std::size_t ReportSettingsFile()
 {
-    const std::filesystem::path path = std::filesystem::path(L"Data") / L"SFSE" / L"Plugins" / L"Kestrova.ini";
     std::string reason;
-    const auto text = ReadWholeFile(path, reason);
+    const auto text = ReadWholeFile(SettingsFilePath(), reason);
     if (!text) {
-        return;
+        return 0;
     }
-    for (const hostreceiver::SettingsNote& note : hostreceiver::CheckSettingsFile(*text)) {
-        Err("Kestrova.ini:" + std::to_string(note.line) + ": note: " + note.text);
+    const std::vector<hostreceiver::SettingsNote> notes = hostreceiver::CheckSettingsFile(*text);
+    for (const hostreceiver::SettingsNote& note : notes) {
+        Err(std::string(hostreceiver::kSettingsFile) + ":" + std::to_string(note.line) + ": error: " + note.text);
     }
+    return notes.size();
 }
 
 }  // namespace
@@ -249,7 +259,7 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
             return ExitCode::kUnreadableInput;
         }
     }
-    std::optional<hostreceiver::ReceiverScript> receiver;
+    std::optional<hostreceiver::ReceiverCheck> receiver;
     if (a_options.receiver) {
         std::string reason;
         const auto source = ReadWholeFile(*a_options.receiver, reason);
@@ -263,7 +273,10 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
             Err(a_options.receiver->string() + ":" + std::to_string(parsed.line) + ": error: " + parsed.error);
             return ExitCode::kSetUpFailed;
         }
-        receiver = std::move(parsed.script);
+        // Checked against the settings the run starts with: those of the file there, or the defaults.
+        std::string unread;
+        receiver.emplace(std::move(*parsed.script), a_options.receiver->string(),
+                         hostreceiver::ReadHeldSettings(ReadWholeFile(SettingsFilePath(), unread)));
     }
     if (a_options.plugin) {
         if (const std::string reason = UnreadablePlugin(*a_options.plugin); !reason.empty()) {
@@ -304,9 +317,6 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
             " if it is there");
     }
 
-    // After the line that says where the game folder is, before any plug-in runs.
-    const std::size_t scriptMismatches = receiver ? ReportScriptMismatches(*a_options.receiver, *receiver) : 0;
-
     hostsfse::LoaderOptions loaderOptions;
     loaderOptions.plugin = a_options.plugin;
     loaderOptions.noMessaging = a_options.noMessaging;
@@ -317,10 +327,12 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
     const auto toStandardError = [](std::string_view a_line) { Err(std::string(a_line)); };
     hostsfse::ScriptExtender loader(loaderOptions, world, toStandardError, toStandardError);
     // The player's settings file as the plug-ins find it (one a plug-in makes holds only its own keys).
-    loader.OnLoaded(&NoteSettingsFile);
+    std::size_t settingsErrors = 0;
+    loader.OnLoaded([&settingsErrors] { settingsErrors += ReportSettingsFile(); });
 
-    Interpreter interpreter(world, loader, std::move(receiver),
-                            a_options.receiver ? a_options.receiver->string() : std::string());
+    Interpreter interpreter(world, loader, std::move(receiver));
+    // After the line that says where the game folder is, before any plug-in runs.
+    interpreter.ReportReceiverScript();
     ExitCode status = ExitCode::kDone;
     if (fromFile) {
         std::istringstream file(*scenario);
@@ -336,7 +348,9 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
         Out(LeaksLine(world.GetCounters()));
     }
     if (status == ExitCode::kDone && a_options.strict) {
-        return StrictVerdict(loader, world.RefusedConsoleLines(), scriptMismatches, interpreter.ReceiverFailures());
+        return StrictVerdict(loader, world.RefusedConsoleLines(),
+                             {interpreter.ScriptFunctionErrors(), interpreter.ScriptNameErrors(),
+                              interpreter.ReceiverFailures(), settingsErrors});
     }
     return status;
 }

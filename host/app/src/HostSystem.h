@@ -11,6 +11,12 @@ namespace hostapp {
 // The whole file, or nothing with a_reason set to the system's words for why it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& a_path, std::string& a_reason);
 
+// Data\SFSE\Plugins\Kestrova.ini below the working directory, where the plug-ins find it.
+inline std::filesystem::path SettingsFilePath()
+{
+    return std::filesystem::path(L"Data") / L"SFSE" / L"Plugins" / L"Kestrova.ini";
+}
+
 // Replaces a_to by a copy of a_from in one step (written beside it, then renamed over it), so a
 // reader of a_to, such as the plug-in reading its settings, sees the old file or the new one. The
 // copy is written anew, not copied with its times: readers that cache a file by its time of last

@@ -25,10 +25,10 @@ const std::string& StrandOf(const Command& a_command)
 }  // namespace
 
 Interpreter::Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
-                         std::optional<hostreceiver::ReceiverScript> a_receiver, std::string a_receiverFile)
+                         std::optional<hostreceiver::ReceiverCheck> a_receiver)
     : m_world(a_world),
       m_loader(a_loader),
-      m_printer(m_output, m_notes, std::move(a_receiver), std::move(a_receiverFile))
+      m_printer(m_output, m_notes, std::move(a_receiver))
 {
     m_world.SetRecording(false);  // the printer prints; nothing needs keeping
     m_world.SetListener([this](const hostgame::Record& a_record) { m_printer.Print(a_record); });
@@ -65,6 +65,11 @@ void Interpreter::NoteEvent(std::string_view a_name)
 {
     if (a_name == "SaveLoadEvent") {
         m_printer.NoteSaveLoad();
+        // Kestrova reads its settings at a save or load unless one of these menus is open.
+        if (!m_world.IsMenuOpen("MainMenu") && !m_world.IsMenuOpen("PauseMenu")) {
+            std::string reason;
+            m_printer.NoteReload(ReadWholeFile(SettingsFilePath(), reason));
+        }
     }
 }
 

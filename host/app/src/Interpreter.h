@@ -16,7 +16,7 @@
 #include "ScenarioNotes.h"
 #include "hostapp/Commands.h"
 #include "hostgame/World.h"
-#include "hostreceiver/ReceiverScript.h"
+#include "hostreceiver/ReceiverCheck.h"
 #include "hostsfse/ScriptExtender.h"
 
 namespace hostapp {
@@ -26,9 +26,9 @@ namespace hostapp {
 class Interpreter {
 public:
     // Prints every record of a_world from now on (nothing is kept), checking Papyrus calls against
-    // a_receiver (read from the file a_receiverFile) when there is one.
+    // the receiver script of a_receiver when there is one.
     Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_loader,
-                std::optional<hostreceiver::ReceiverScript> a_receiver, std::string a_receiverFile);
+                std::optional<hostreceiver::ReceiverCheck> a_receiver);
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
     // Stops printing the world's records, then ends the game threads once their queues have run.
@@ -48,6 +48,12 @@ public:
     // Calls found not to fit the receiver script, counted also inside repeat.
     [[nodiscard]] std::size_t ReceiverFailures() { return m_printer.ReceiverFailures(); }
 
+    // The receiver script checked whole, before the scenario runs (RecordPrinter).
+    void ReportReceiverScript() { m_printer.ReportReceiverScript(); }
+    // Its errors told in the run: of functions Kestrova calls, and of the script's name.
+    [[nodiscard]] std::size_t ScriptFunctionErrors() { return m_printer.ScriptFunctionErrors(); }
+    [[nodiscard]] std::size_t ScriptNameErrors() { return m_printer.ScriptNameErrors(); }
+
     // --- what the commands run with ---------------------------------------------------------------
 
     [[nodiscard]] hostgame::World& World() noexcept { return m_world; }
@@ -58,7 +64,9 @@ public:
     [[nodiscard]] bool Quiet() { return m_output.Quiet(); }
     void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
 
-    // The scenario delivered the event a_name to its sinks.
+    // The scenario delivered the event a_name to its sinks: at a SaveLoadEvent with neither the
+    // main menu nor the pause menu open, Kestrova reloads Kestrova.ini, and the receiver check
+    // holds what it read.
     void NoteEvent(std::string_view a_name);
 
     // Each line of a_text on standard output.

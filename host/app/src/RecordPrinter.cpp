@@ -1,10 +1,124 @@
 #include "RecordPrinter.h"
 
 #include <string>
+#include <utility>
 
+#include "hostgame/ConsoleSyntax.h"
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/SettingsCheck.h"
 
 namespace hostapp {
+namespace {
+
+// The function Kestrova calls of that name, or null.
+const hostreceiver::ReferenceCall* KestrovaCall(std::string_view a_function)
+{
+    for (const hostreceiver::ReferenceCall& call : hostreceiver::ReceiverReference()) {
+        if (hostreceiver::SameName(call.function, a_function)) {
+            return &call;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+RecordPrinter::RecordPrinter(Output& a_output, ScenarioNotes& a_notes,
+                             std::optional<hostreceiver::ReceiverCheck> a_check)
+    : m_output(a_output), m_notes(a_notes),
+      m_receiver(a_check ? std::optional(a_check->Script()) : std::nullopt),
+      m_receiverFile(a_check ? a_check->File() : std::string()), m_check(std::move(a_check))
+{
+}
+
+void RecordPrinter::Tell(const std::vector<hostreceiver::ScriptFinding>& a_findings)
+{
+    for (const hostreceiver::ScriptFinding& finding : a_findings) {
+        m_output.Error(m_receiverFile + ":" + std::to_string(finding.line) + (finding.error ? ": error: " : ": note: ") +
+                       finding.text);
+    }
+}
+
+void RecordPrinter::ReportReceiverScript()
+{
+    std::vector<hostreceiver::ScriptFinding> findings;
+    {
+        const kestrova::MutexLock guard(m_lock);
+        if (m_check) {
+            findings = m_check->Start();
+        }
+    }
+    Tell(findings);
+}
+
+void RecordPrinter::NoteReload(std::optional<std::string> a_text)
+{
+    const std::string where = m_notes.Where();
+    std::vector<hostreceiver::ScriptFinding> findings;
+    {
+        const kestrova::MutexLock guard(m_lock);
+        if (m_check) {
+            findings = m_check->Reloaded(hostreceiver::ReadHeldSettings(a_text), where);
+        }
+    }
+    Tell(findings);
+}
+
+void RecordPrinter::NoteConsoleLine(const std::string& a_line)
+{
+    const hostgame::CommandLine command = hostgame::ParseCommandLine(a_line);
+    if (!hostgame::EqualsIgnoringCase(command.name, hostreceiver::kRequestCommand)) {
+        return;
+    }
+    const hostreceiver::FuelMeterField* field = nullptr;
+    for (const hostreceiver::FuelMeterField* known : {&hostreceiver::kFuelAmount, &hostreceiver::kFuelData}) {
+        if (hostgame::EqualsIgnoringCase(command.parameter, known->requestWord)) {
+            field = known;
+        }
+    }
+    const std::string where = m_notes.Where();
+    std::vector<hostreceiver::ScriptFinding> findings;
+    {
+        const kestrova::MutexLock guard(m_lock);
+        m_requested[std::this_thread::get_id()] = field;
+        if (m_check) {
+            findings = m_check->RequestSent(where);
+        }
+    }
+    Tell(findings);
+}
+
+void RecordPrinter::NoteNoNumber(const hostgame::PapyrusCall& a_call)
+{
+    const hostreceiver::ReferenceCall* kestrova = KestrovaCall(a_call.function);
+    if (!kestrova) {
+        return;
+    }
+    for (const std::size_t argument : hostreceiver::NoNumberArguments(a_call.arguments)) {
+        // An event passes the amount, then the data; the request the field its word reads.
+        const hostreceiver::FuelMeterField* field = nullptr;
+        if (kestrova->iniKey.empty()) {
+            const kestrova::MutexLock guard(m_lock);
+            const auto found = m_requested.find(std::this_thread::get_id());
+            field = found == m_requested.end() ? nullptr : found->second;
+        } else if (argument < 2) {
+            field = argument == 0 ? &hostreceiver::kFuelAmount : &hostreceiver::kFuelData;
+        }
+        const std::string called = a_call.script + "." + a_call.function;
+        const std::string game = "the game's CGF passes 0.0 for it to the Float parameter";
+        const std::string setAt =
+            field ? m_notes.WhereSet(std::string(hostreceiver::kStarMapMenu), std::string(field->path)) : std::string();
+        if (!setAt.empty()) {
+            m_output.Once(setAt + ": note: the fuel meter's " + std::string(field->field) +
+                          " text set here holds no number: Kestrova sends " + std::string(hostreceiver::kNoNumber) +
+                          " in its place (to " + called + "), and " + game);
+        } else {
+            m_output.Once(m_notes.Where() + ": note: " + called + " gets " + std::string(hostreceiver::kNoNumber) +
+                          " as argument " + std::to_string(argument + 1) +
+                          ": Kestrova sends it for a fuel meter text that holds no number, and " + game);
+        }
+    }
+}
 
 void RecordPrinter::Print(const hostgame::Record& a_record)
 {
@@ -26,6 +140,7 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
         if (!m_output.Quiet()) {
             m_output.Print("> " + a_record.text);
         }
+        NoteConsoleLine(a_record.text);
         return;
     case Kind::kConsolePrint:
         if (!m_output.Quiet()) {
@@ -35,35 +150,67 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
     case Kind::kPapyrusCall:
         break;
     }
-    std::optional<std::string> receiverError;
-    if (m_receiver) {
-        receiverError = hostreceiver::CheckCall(*m_receiver, a_record.call.script, a_record.call.function,
-                                                a_record.call.arguments);
-        if (receiverError) {
-            if (!m_saveLoadSent.load() && !m_receiver->scriptName.empty() &&
-                !hostreceiver::SameName(m_receiver->scriptName, a_record.call.script)) {
-                *receiverError += "; Kestrova reads sScriptName from Kestrova.ini at the first save or load (event "
-                                  "SaveLoadEvent), and the scenario has sent none yet";
-            }
-            const kestrova::MutexLock guard(m_lock);
+    if (!m_output.Quiet()) {
+        m_output.Print("papyrus: " + a_record.text);
+    }
+    NoteNoNumber(a_record.call);
+    if (!m_receiver) {
+        return;
+    }
+    std::optional<std::string> receiverError =
+        hostreceiver::CheckCall(*m_receiver, a_record.call.script, a_record.call.function, a_record.call.arguments);
+    if (!receiverError) {
+        return;
+    }
+    const std::string called = a_record.call.script + "." + a_record.call.function;
+    std::size_t toldAt = 0;
+    bool referredBefore = false;
+    {
+        const kestrova::MutexLock guard(m_lock);
+        toldAt = m_check->ToldAt(a_record.call.script, a_record.call.function);
+        if (toldAt != 0) {
+            referredBefore = !m_referred.insert(toldAt).second;
+        } else {
             ++m_receiverFailures;
         }
+    }
+    if (toldAt != 0) {
+        // Told once, at the line to fix: its calls only point there.
+        if (!referredBefore) {
+            m_output.Once("papyrus: note: " + m_notes.Where() + ": " + called + " does not fit: see " + m_receiverFile +
+                          ":" + std::to_string(toldAt) + " above");
+        }
+        return;
+    }
+    if (!m_saveLoadSent.load() && !m_receiver->scriptName.empty() &&
+        !hostreceiver::SameName(m_receiver->scriptName, a_record.call.script)) {
+        *receiverError += "; Kestrova reads sScriptName from Kestrova.ini at the first save or load (event "
+                          "SaveLoadEvent), and the scenario has sent none yet";
     }
     if (m_output.Quiet()) {
         return;
     }
-    m_output.Print("papyrus: " + a_record.text);
-    if (receiverError) {
-        const std::size_t line = hostreceiver::CallLine(*m_receiver, a_record.call.script, a_record.call.function);
-        m_output.Error("papyrus: error: " + m_notes.Where() + ": " + m_receiverFile + ":" + std::to_string(line) +
-                       ": " + *receiverError);
-    }
+    const std::size_t line = hostreceiver::CallLine(*m_receiver, a_record.call.script, a_record.call.function);
+    m_output.Error("papyrus: error: " + m_notes.Where() + ": " + m_receiverFile + ":" + std::to_string(line) + ": " +
+                   *receiverError);
 }
 
 std::size_t RecordPrinter::ReceiverFailures()
 {
     const kestrova::MutexLock guard(m_lock);
     return m_receiverFailures;
+}
+
+std::size_t RecordPrinter::ScriptFunctionErrors()
+{
+    const kestrova::MutexLock guard(m_lock);
+    return m_check ? m_check->FunctionErrors() : 0;
+}
+
+std::size_t RecordPrinter::ScriptNameErrors()
+{
+    const kestrova::MutexLock guard(m_lock);
+    return m_check ? m_check->NameErrors() : 0;
 }
 
 }  // namespace hostapp

@@ -5,51 +5,79 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Output.h"
 #include "ScenarioNotes.h"
 #include "diag/Mutex.h"
 #include "hostgame/Records.h"
+#include "hostreceiver/ReceiverCheck.h"
+#include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/ReceiverScript.h"
 
 namespace hostapp {
 
 class RecordPrinter {
 public:
-    // a_receiver: the script every Papyrus call is checked against; none: no check. a_receiverFile:
-    // its file as its errors name it ("Kestrova.psc").
-    RecordPrinter(Output& a_output, ScenarioNotes& a_notes, std::optional<hostreceiver::ReceiverScript> a_receiver,
-                  std::string a_receiverFile = "receiver.psc")
-        : m_output(a_output), m_notes(a_notes), m_receiver(std::move(a_receiver)),
-          m_receiverFile(std::move(a_receiverFile))
-    {
-    }
+    // a_check: the receiver script every Papyrus call is checked against, and its check whole;
+    // none: no check.
+    RecordPrinter(Output& a_output, ScenarioNotes& a_notes, std::optional<hostreceiver::ReceiverCheck> a_check);
 
     // Prints a_record, quietly inside repeat (complaints and notes once each), and checks a
     // Papyrus call against the receiver script, also inside repeat: a call that does not fit gets
     // "papyrus: error: SCENARIO:LINE: FILE.psc:LINE: ..." on standard error, naming the line to fix
-    // on both sides. Called under the world's lock,
-    // on the thread the record happened on.
+    // on both sides, unless an error of the script whole spoils it (then one note for the first
+    // call that error's line spoils, naming it, and the call is not counted). A stof_exception that
+    // Kestrova sends for a fuel text with no number gets a note at the scenario line that set the
+    // text (or the call's). A KestrovaRequestCallback line makes OnRequestedCallback due. Called
+    // under the world's lock, on the thread the record happened on.
     void Print(const hostgame::Record& a_record) KESTROVA_EXCLUDES(m_lock);
+
+    // Before the scenario: the receiver script checked whole against the settings the run starts
+    // with, "FILE.psc:LINE: error: ..." or "note: ..." on standard error. Once.
+    void ReportReceiverScript() KESTROVA_EXCLUDES(m_lock);
 
     // The scenario sent a save or load (SaveLoadEvent), at which Kestrova reads Kestrova.ini: a call
     // to another script than the receiver's before the first one gets a hint that the file's
     // sScriptName is not read yet. Any thread.
     void NoteSaveLoad() noexcept { m_saveLoadSent.store(true); }
 
-    // Calls found not to fit the receiver script so far.
+    // Kestrova reloaded its settings from a_text, the file's text (none: no file), at the calling
+    // thread's line: the errors of the receiver script this makes due are told. Any thread.
+    void NoteReload(std::optional<std::string> a_text) KESTROVA_EXCLUDES(m_lock);
+
+    // Calls found not to fit the receiver script so far (not those an error of the script whole
+    // spoils).
     [[nodiscard]] std::size_t ReceiverFailures() KESTROVA_EXCLUDES(m_lock);
+    // Errors of the script whole told so far: functions Kestrova calls, and the script's name.
+    [[nodiscard]] std::size_t ScriptFunctionErrors() KESTROVA_EXCLUDES(m_lock);
+    [[nodiscard]] std::size_t ScriptNameErrors() KESTROVA_EXCLUDES(m_lock);
 
 private:
+    // "FILE.psc:LINE: error: TEXT" for each finding, on standard error (the errors also while quiet).
+    void Tell(const std::vector<hostreceiver::ScriptFinding>& a_findings);
+    // The line of a KestrovaRequestCallback the calling thread runs: due OnRequestedCallback, and
+    // the field its reply reads.
+    void NoteConsoleLine(const std::string& a_line) KESTROVA_EXCLUDES(m_lock);
+    // Notes for the stof_exception arguments of a call to a function Kestrova calls.
+    void NoteNoNumber(const hostgame::PapyrusCall& a_call) KESTROVA_EXCLUDES(m_lock);
+
     Output& m_output;
     ScenarioNotes& m_notes;
     const std::optional<hostreceiver::ReceiverScript> m_receiver;  // read only: any thread
     const std::string m_receiverFile;
     std::atomic<bool> m_saveLoadSent{false};
     kestrova::Mutex m_lock;
+    std::optional<hostreceiver::ReceiverCheck> m_check KESTROVA_GUARDED_BY(m_lock);
     std::size_t m_receiverFailures KESTROVA_GUARDED_BY(m_lock) = 0;
+    std::set<std::size_t> m_referred KESTROVA_GUARDED_BY(m_lock);  // the script's lines calls were referred to
+    // The field the last request of each thread reads (null: a word Kestrova does not take).
+    std::map<std::thread::id, const hostreceiver::FuelMeterField*> m_requested KESTROVA_GUARDED_BY(m_lock);
 };
 
 }  // namespace hostapp

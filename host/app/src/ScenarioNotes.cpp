@@ -70,6 +70,18 @@ void ScenarioNotes::NoteVariable(const std::string& a_menu, const std::string& a
 {
     const kestrova::MutexLock guard(m_lock);
     m_variables[a_menu].insert(a_path);
+    const auto line = m_lines.find(std::this_thread::get_id());
+    m_setAt[{a_menu, a_path}] = line == m_lines.end() ? 0 : line->second;
+}
+
+std::string ScenarioNotes::WhereSet(const std::string& a_menu, const std::string& a_path)
+{
+    const kestrova::MutexLock guard(m_lock);
+    const auto found = m_setAt.find({a_menu, a_path});
+    if (found == m_setAt.end() || found->second == 0) {
+        return {};
+    }
+    return m_scenarioName + ":" + std::to_string(found->second);
 }
 
 void ScenarioNotes::NoteUnset(const std::string& a_menu, const std::string& a_path)
@@ -78,6 +90,7 @@ void ScenarioNotes::NoteUnset(const std::string& a_menu, const std::string& a_pa
     {
         const kestrova::MutexLock guard(m_lock);
         auto& variables = m_variables[a_menu];
+        m_setAt.erase({a_menu, a_path});
         if (variables.erase(a_path) == 0) {
             note = WhereHere() + ": note: unset: " + a_menu + " has no variable " + a_path + Hint(a_path, variables);
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "Output.h"
 #include "diag/Mutex.h"
@@ -36,8 +37,11 @@ public:
     // a note ("show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?").
     void NoteMenu(std::string_view a_command, const std::string& a_menu) KESTROVA_EXCLUDES(m_lock);
 
-    // The scenario set a_path on a_menu.
+    // The scenario set a_path on a_menu, at the calling thread's line.
     void NoteVariable(const std::string& a_menu, const std::string& a_path) KESTROVA_EXCLUDES(m_lock);
+
+    // "NAME:LINE" of the line that last set a_path on a_menu; empty when none did (or it was unset).
+    [[nodiscard]] std::string WhereSet(const std::string& a_menu, const std::string& a_path) KESTROVA_EXCLUDES(m_lock);
 
     // The scenario removes a_path from a_menu: one it never set gets a note with the nearest it
     // set.
@@ -67,6 +71,8 @@ private:
     // The menus the scenario named (and the game's own), and the variables it set on each.
     Names m_menus KESTROVA_GUARDED_BY(m_lock){"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
     std::map<std::string, Names, std::less<>> m_variables KESTROVA_GUARDED_BY(m_lock);
+    // The line that last set each variable, by menu and path.
+    std::map<std::pair<std::string, std::string>, std::size_t> m_setAt KESTROVA_GUARDED_BY(m_lock);
 };
 
 }  // namespace hostapp

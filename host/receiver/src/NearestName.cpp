@@ -24,6 +24,18 @@ bool EndsInAfterSeparator(std::string_view a_name, std::string_view a_word) noex
     return SameName(a_name.substr(start), a_word);
 }
 
+// The digits of a name, in order: its numbers, which a slip of the hand does not change.
+std::string Digits(std::string_view a_name)
+{
+    std::string digits;
+    for (const char c : a_name) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
 }  // namespace
 
 bool SameName(std::string_view a_a, std::string_view a_b) noexcept
@@ -63,11 +75,15 @@ std::optional<std::string_view> NearestName(std::string_view a_word, std::span<c
         return std::nullopt;
     }
     const std::size_t allowed = std::max<std::size_t>(1, a_word.size() / 3);
+    const std::string digits = Digits(a_word);
     std::optional<std::string_view> nearest;
     std::size_t nearestDistance = allowed + 1;
     for (const std::string_view name : a_known) {
         if (name == a_word) {
             continue;  // offering what was written would fix nothing
+        }
+        if (Digits(name) != digits) {
+            continue;  // a number written is meant: script17 is no slip for script1
         }
         const std::size_t distance = EditDistance(a_word, name);
         if (distance < nearestDistance) {

@@ -1,6 +1,7 @@
 #include "hostreceiver/ReceiverReference.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hostreceiver/NearestName.h"
 
@@ -58,6 +59,43 @@ std::string Columns(const std::vector<std::vector<std::string>>& a_rows)
 
 std::string Declaration(const ReferenceCall& a_call) { return "Function " + Signature(a_call) + " Global"; }
 
+// A default value Papyrus takes for a parameter of a_type.
+std::string_view DefaultFor(std::string_view a_type)
+{
+    if (a_type.ends_with("[]")) {
+        return "None";
+    }
+    for (const auto& [type, value] : {std::pair<std::string_view, std::string_view>{"float", "0.0"},
+                                      {"int", "0"}, {"bool", "false"}, {"string", "\"\""}}) {
+        if (SameName(a_type, type)) {
+            return value;
+        }
+    }
+    return "None";  // an object or a struct
+}
+
+// How to make the parameters past the a_passed Kestrova passes optional: each without a default
+// gets one ("Float afExtra = 0.0"); empty when they all have one.
+std::string DefaultsFix(const DeclaredFunction& a_declared, std::size_t a_passed)
+{
+    std::string fixes;
+    std::size_t count = 0;
+    for (std::size_t i = a_passed; i < a_declared.parameters.size(); ++i) {
+        const DeclaredParameter& parameter = a_declared.parameters[i];
+        if (!parameter.hasDefault) {
+            fixes += (fixes.empty() ? "" : ", ") + parameter.type + " " +
+                     (parameter.name.empty() ? "a_extra" : parameter.name) + " = " +
+                     std::string(DefaultFor(parameter.type));
+            ++count;
+        }
+    }
+    if (fixes.empty()) {
+        return {};
+    }
+    return count == 1 ? "; give the extra parameter a default value (" + fixes + ")"
+                      : "; give the extra parameters default values (" + fixes + ")";
+}
+
 // Why a found declaration does not fit a_call, or empty.
 std::string Misfit(const DeclaredFunction& a_declared, const ReferenceCall& a_call)
 {
@@ -72,7 +110,8 @@ std::string Misfit(const DeclaredFunction& a_declared, const ReferenceCall& a_ca
                (a_declared.requiredCount != a_declared.parameters.size()
                     ? " (" + std::to_string(a_declared.requiredCount) + " without a default)"
                     : "") +
-               ", Kestrova passes " + std::to_string(passed) + fix;
+               ", Kestrova passes " + std::to_string(passed) +
+               (a_declared.parameters.size() > passed ? DefaultsFix(a_declared, passed) : std::string()) + fix;
     }
     std::string misfits;
     for (std::size_t i = 0; i < passed; ++i) {
@@ -118,7 +157,7 @@ std::string ReferenceText()
            " (each event passes the amount, then the data):\n" + Columns(fields);
 }
 
-std::vector<ScriptMismatch> CheckAgainstReference(const ReceiverScript& a_script)
+std::vector<Misspelling> Misspellings(const ReceiverScript& a_script)
 {
     // Declarations no reference function has: where a misspelt one may be.
     std::vector<std::string_view> others;
@@ -130,23 +169,41 @@ std::vector<ScriptMismatch> CheckAgainstReference(const ReceiverScript& a_script
             others.push_back(declared.name);
         }
     }
+    std::vector<Misspelling> misspellings;
+    for (const ReferenceCall& call : kReference) {
+        if (a_script.Find(call.function)) {
+            continue;
+        }
+        if (const auto meant = NearestName(call.function, others)) {
+            misspellings.push_back({a_script.Find(*meant), &call});
+            std::erase(others, *meant);  // one misspelling stands for one function
+        }
+    }
+    return misspellings;
+}
+
+std::vector<ScriptMismatch> CheckAgainstReference(const ReceiverScript& a_script)
+{
+    const std::vector<Misspelling> misspellings = Misspellings(a_script);
     std::vector<ScriptMismatch> mismatches;
     for (const ReferenceCall& call : kReference) {
         if (const DeclaredFunction* declared = a_script.Find(call.function)) {
             if (std::string misfit = Misfit(*declared, call); !misfit.empty()) {
-                mismatches.push_back({declared->line, std::move(misfit)});
+                mismatches.push_back({declared->line, std::move(misfit), &call});
             }
             continue;
         }
         const std::string called = "Kestrova calls " + Declaration(call) + " on " + std::string(call.trigger);
-        if (const auto meant = NearestName(call.function, others)) {
-            mismatches.push_back({a_script.Find(*meant)->line, std::string(*meant) +
-                                                                   " is not a function Kestrova calls; did you mean " +
-                                                                   std::string(call.function) + "? " + called});
-            std::erase(others, *meant);  // one misspelling stands for one function
+        const auto misspelt = std::find_if(misspellings.begin(), misspellings.end(),
+                                           [&](const Misspelling& a_misspelling) { return a_misspelling.meant == &call; });
+        if (misspelt != misspellings.end()) {
+            mismatches.push_back({misspelt->declared->line,
+                                  misspelt->declared->name + " is not a function Kestrova calls; did you mean " +
+                                      std::string(call.function) + "? " + called,
+                                  &call});
         } else {
             mismatches.push_back(
-                {a_script.scriptNameLine, "the script lacks " + std::string(call.function) + ": " + called});
+                {a_script.scriptNameLine, "the script lacks " + std::string(call.function) + ": " + called, &call, true});
         }
     }
     std::stable_sort(mismatches.begin(), mismatches.end(),

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverReference.h"
 
 namespace hostreceiver {
 namespace {
@@ -428,9 +429,19 @@ std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string
     }
     const DeclaredFunction* function = a_script.Find(a_function);
     if (!function) {
+        const std::vector<Misspelling> misspellings = Misspellings(a_script);
+        for (const Misspelling& misspelling : misspellings) {
+            if (SameName(misspelling.meant->function, a_function)) {
+                return called + " is not declared in the receiver script: " + misspelling.declared->name +
+                       " (line " + std::to_string(misspelling.declared->line) + ") misspells it";
+            }
+        }
+        // A misspelling is never offered as the name meant.
         std::vector<std::string_view> globals;
         for (const DeclaredFunction& declared : a_script.functions) {
-            if (declared.global) {
+            const bool misspelt = std::any_of(misspellings.begin(), misspellings.end(),
+                                              [&](const Misspelling& a_m) { return a_m.declared == &declared; });
+            if (declared.global && !misspelt) {
                 globals.push_back(declared.name);
             }
         }
@@ -454,7 +465,8 @@ std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string
     }
     std::string notFloat;
     for (std::size_t i = 0; i < passed; ++i) {
-        if (SameName(function->parameters[i].type, "float") && !IsFloatWord(arguments[i])) {
+        if (SameName(function->parameters[i].type, "float") && !IsFloatWord(arguments[i]) &&
+            arguments[i] != kNoNumber) {
             notFloat += (notFloat.empty() ? ": " : ", ") + std::string("argument ") + std::to_string(i + 1) + " \"" +
                         std::string(arguments[i]) + "\" is not a Float";
         }
@@ -467,11 +479,30 @@ std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string
 
 std::size_t CallLine(const ReceiverScript& a_script, std::string_view a_calledScript, std::string_view a_function)
 {
-    const DeclaredFunction* function = a_script.Find(a_function);
-    if (!function || (!a_script.scriptName.empty() && !SameName(a_script.scriptName, a_calledScript))) {
+    if (!a_script.scriptName.empty() && !SameName(a_script.scriptName, a_calledScript)) {
         return a_script.scriptNameLine;
     }
-    return function->line;
+    if (const DeclaredFunction* function = a_script.Find(a_function)) {
+        return function->line;
+    }
+    for (const Misspelling& misspelling : Misspellings(a_script)) {
+        if (SameName(misspelling.meant->function, a_function)) {
+            return misspelling.declared->line;
+        }
+    }
+    return a_script.scriptNameLine;
+}
+
+std::vector<std::size_t> NoNumberArguments(std::string_view a_arguments)
+{
+    std::vector<std::size_t> found;
+    const std::vector<std::string_view> arguments = SplitPapyrusArguments(a_arguments);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == kNoNumber) {
+            found.push_back(i);
+        }
+    }
+    return found;
 }
 
 }  // namespace hostreceiver

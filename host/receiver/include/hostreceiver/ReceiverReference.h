@@ -60,12 +60,26 @@ std::string ReferenceText();
 struct ScriptMismatch {
     std::size_t line = 0;  // the declaration it concerns; the ScriptName line for a missing one
     std::string text;      // what is wrong and what Kestrova calls instead
+    const ReferenceCall* call = nullptr;  // the call it concerns: never null from CheckAgainstReference
+    bool missing = false;                 // the script lacks the function and misspells it nowhere
 };
+
+// A declaration whose name misspells a function Kestrova calls that the script lacks.
+struct Misspelling {
+    const DeclaredFunction* declared = nullptr;  // points into the script
+    const ReferenceCall* meant = nullptr;
+};
+
+// Each function Kestrova calls that a_script lacks but a declaration misspells (the nearest
+// declaration no reference function has; one declaration stands for one function), in reference
+// order.
+std::vector<Misspelling> Misspellings(const ReceiverScript& a_script);
 
 // Checks a_script whole against the reference: every function Kestrova can call that the script
 // lacks, declares without Global, or declares with other parameters. A function fits when it is
 // Global and its parameters are, one for each argument, Float (any case), with any further ones
-// given a default value (as a call with fewer arguments fills them). A missing function whose name
+// given a default value (as a call with fewer arguments fills them: the error for one without
+// gives it, "Float afExtra = 0.0"). A missing function whose name
 // a declaration misspells is reported at that declaration ("did you mean ...?"). In line order,
 // the missing ones without a near declaration first (at the ScriptName line), in reference order.
 std::vector<ScriptMismatch> CheckAgainstReference(const ReceiverScript& a_script);

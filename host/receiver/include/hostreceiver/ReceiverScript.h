@@ -63,16 +63,26 @@ std::vector<std::string_view> SplitPapyrusArguments(std::string_view a_arguments
 // or a number with anything after it ("12.5LY").
 bool IsFloatWord(std::string_view a_word) noexcept;
 
+// What Kestrova sends in place of a reading whose fuel text holds no number: the scenario's doing,
+// never the receiver's.
+inline constexpr std::string_view kNoNumber = "stof_exception";
+
 // Checks one CGF call against the script. Nothing when the call fits; otherwise the reason,
 // naming the function, e.g. "OnCancel takes 2 arguments, the call passes 1"; a function the script
-// does not declare gets the nearest Global one ("...; did you mean OnCancel?"). An argument for a
-// Float parameter must be a word IsFloatWord takes ("S.F: argument 1 "stof_exception" is not a
-// Float", each such argument named); the arguments of other types are not looked at.
+// does not declare gets the nearest Global one ("...; did you mean OnCancel?") that misspells no
+// function Kestrova calls, and a function Kestrova calls that a declaration misspells names that
+// declaration ("...: OnCancle (line 7) misspells it"). An argument for a Float parameter must be a
+// word IsFloatWord takes, or kNoNumber ("S.F: argument 1 "12.5LY" is not a Float", each such
+// argument named); the arguments of other types are not looked at.
 std::optional<std::string> CheckCall(const ReceiverScript& a_script, std::string_view a_calledScript,
                                      std::string_view a_function, std::string_view a_arguments);
 
-// The line of a_script to fix for a call CheckCall refuses: the called function's declaration, or
-// the ScriptName line when the call names another script or a function the script lacks.
+// The line of a_script to fix for a call CheckCall refuses: the called function's declaration (or
+// the one that misspells it), or the ScriptName line when the call names another script or a
+// function the script lacks.
 std::size_t CallLine(const ReceiverScript& a_script, std::string_view a_calledScript, std::string_view a_function);
+
+// The arguments of a CGF call (from 0) that are kNoNumber.
+std::vector<std::size_t> NoNumberArguments(std::string_view a_arguments);
 
 }  // namespace hostreceiver
