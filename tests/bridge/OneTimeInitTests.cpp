@@ -1,7 +1,7 @@
 // What the plug-in's code may rely on for one-time initialisation and per-thread state in every
 // build: a function-local static is initialised once among racing threads, and a thread_local
-// variable is each thread's own. (std::call_once does not link in the clang build: see the
-// README's choices.)
+// variable is each thread's own. (std::call_once does not link in the clang build: see
+// docs/choices.md.)
 #include <atomic>
 #include <chrono>
 #include <mutex>

@@ -182,6 +182,16 @@ class ModArchive(unittest.TestCase):
         flowing = " ".join(readme.split())
         for box in boxes:
             self.assertIn(f'"{box}', flowing)
+        # The title's underline is as long as the title, version filled in.
+        title, underline = readme.split("\r\n")[:2]
+        self.assertEqual(underline, "=" * len(title))
+        # The box's example names the source line that raises its message.
+        example = re.search(r'"(game/[\w/]+\.cpp)\((\d+)\): ([^"]+)"', flowing)
+        self.assertIsNotNone(example, "the readme shows no example of a box's text")
+        path, line, message = example.groups()
+        source = (Path(__file__).resolve().parents[2] / path).read_text(encoding="utf-8").split("\n")
+        self.assertIn("report_fatal", source[int(line) - 1], f"{path}:{line}")
+        self.assertIn(message.split(":")[0], source[int(line) - 1], f"{path}:{line}")
 
 
 if __name__ == "__main__":

@@ -88,17 +88,18 @@ class WorkedExamples(HostTestCase):
 
 
 def readme_block(containing):
-    """The README's indented example block that holds the line containing, as its lines."""
-    readme = Path(__file__).resolve().parents[2] / "README.md"
-    blocks = re.findall(r"(?:^    \S.*\n)+", readme.read_text(encoding="utf-8"), re.MULTILINE)
+    """The manual's (host/README.md) indented example block that holds the line containing, as its
+    lines."""
+    manual = Path(__file__).resolve().parents[2] / "host" / "README.md"
+    blocks = re.findall(r"(?:^    \S.*\n)+", manual.read_text(encoding="utf-8"), re.MULTILINE)
     found = [block for block in blocks if containing in block]
-    assert len(found) == 1, f"{len(found)} README blocks hold {containing!r}"
+    assert len(found) == 1, f"{len(found)} blocks of host/README.md hold {containing!r}"
     return [line[4:] for line in found[0].splitlines()]
 
 
 class ReadmeExamples(HostTestCase):
     def test_the_thread_example_runs_clean(self):
-        """The threads example as the README prints it: the readings are there, so nothing on
+        """The threads example as the manual prints it: the readings are there, so nothing on
         standard error repeats and no line is a note, an error or a repeat count."""
         run = self.run_ok(readme_block("together 1000"))
         lines = [line for line in run.stderr.splitlines() if line.strip()]

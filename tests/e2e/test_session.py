@@ -1,7 +1,7 @@
-"""The main job and the README's dry run, as a modder runs them: the session script on a copy of the
+"""The main job and the manual's dry run, as a modder runs them: the session script on a copy of the
 checkout (started with sh, with the programs already built), and the example scenario in the host
-with the README's recipe. Both must print what the README shows, and the main job must write
-nothing outside build/."""
+with the recipe of host/README.md. Both must print what their page shows (the main job README.md,
+the dry run host/README.md), and the main job must write nothing outside build/."""
 
 import os
 import re
@@ -14,14 +14,14 @@ from pathlib import Path
 from hostrun import run_host
 
 ROOT = Path(__file__).resolve().parents[2]
-# The Kestrova.ini of the README's dry run and of the main job: the player switched cancels off.
+# The Kestrova.ini of the manual's dry run and of the main job: the player switched cancels off.
 EDITED_INI = b"[Papyrus]\r\nsScriptName=KestrovaReceiverScript\r\n[Events]\r\nbOnCancel=0\r\n"
 
 
-def readme_block(after):
-    """The indented block of README.md that follows the first line holding `after`, its lines
-    without the indentation."""
-    lines = (ROOT / "README.md").read_text(encoding="utf-8").splitlines()
+def readme_block(after, page="README.md"):
+    """The indented block of page (README.md, or host/README.md) that follows the first line holding
+    `after`, its lines without the indentation."""
+    lines = (ROOT / page).read_text(encoding="utf-8").splitlines()
     start = next(i for i, line in enumerate(lines) if after in line)
     block = []
     for line in lines[start + 1:]:
@@ -35,7 +35,7 @@ def readme_block(after):
 
 
 def assert_lines_as_shown(test, actual, shown):
-    """actual equals the README's lines shown, where "..." in a shown line stands for any text and
+    """actual equals the page's lines shown, where "..." in a shown line stands for any text and
     the game folder's own name (the README's build\\dry-run, a test's scratch folder) for any."""
     test.assertEqual(len(actual), len(shown), "\n".join(actual))
     for got, expected in zip(actual, shown):
@@ -110,7 +110,7 @@ class DryRun(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         # What a terminal shows: the host's and the script extender's lines (standard error) come
         # before anything the scenario makes the game print.
-        assert_lines_as_shown(self, run.stderr.splitlines() + run.stdout, readme_block("The dry run prints"))
+        assert_lines_as_shown(self, run.stderr.splitlines() + run.stdout, readme_block("The dry run prints", "host/README.md"))
         # The example's comments promise a cancel forwarded before the save and none after it.
         cancels = [line for line in run.papyrus() if ".OnCancel " in line]
         self.assertEqual(len(cancels), 1, run.stdout)

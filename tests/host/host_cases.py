@@ -61,6 +61,8 @@ EndFunction
 
 VERSIONLIB = r"Data/SFSE/Plugins/versionlib-1-9-71-0.bin"
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+# The modders' manual: the host's options, scenario commands and exit codes.
+MANUAL = os.path.join(os.path.dirname(README), "host", "README.md")
 AMOUNT = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.MeterAmount_mc.amount_tf.text"
 DATA = "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text"
 
@@ -145,8 +147,8 @@ def usage_entries(out, section):
 
 
 def readme_entries(heading):
-    """(name, arguments) of the first column of the first table below a README heading."""
-    with open(README, encoding="utf-8") as f:
+    """(name, arguments) of the first column of the first table below a heading of the manual."""
+    with open(MANUAL, encoding="utf-8") as f:
         text = f.read()
     section = text[text.index(heading) + len(heading):]
     entries = []
@@ -161,20 +163,20 @@ def readme_entries(heading):
 
 
 def usage_matches_readme(out, err):
-    """The usage text comes from the host's tables: the README's tables must name the same."""
+    """The usage text comes from the host's tables: the manual's tables must name the same."""
     problems = []
-    for section, heading in [("options", "### Command line"), ("commands", "### Scenario language")]:
+    for section, heading in [("options", "## Command line"), ("commands", "## Scenario language")]:
         usage, readme = usage_entries(out, section), readme_entries(heading)
         if not usage:
             problems.append(f"the usage text lists no {section}")
         if usage != readme:
-            problems.append(f"README {heading!r} lists {readme}, the usage text {usage}")
+            problems.append(f"host/README.md {heading!r} lists {readme}, the usage text {usage}")
     return problems
 
 
 def readme_exit_codes():
-    """(code, name) of each row of the README's table of exit codes."""
-    with open(README, encoding="utf-8") as f:
+    """(code, name) of each row of the manual's table of exit codes."""
+    with open(MANUAL, encoding="utf-8") as f:
         lines = f.read().split("\n")
     start = lines.index("| code | name | when |")
     rows = []
@@ -187,12 +189,12 @@ def readme_exit_codes():
 
 
 def exit_codes_match_readme(out, err):
-    """The usage text lists the host's exit codes from its one table of them: the README's table of
+    """The usage text lists the host's exit codes from its one table of them: the manual's table of
     exit codes must hold the same codes with the same names, in the same order."""
     usage, readme = usage_entries(out, "exit codes"), readme_exit_codes()
     if not usage:
         return ["the usage text lists no exit codes"]
-    return [] if usage == readme else [f"README's exit codes are {readme}, the usage text's {usage}"]
+    return [] if usage == readme else [f"host/README.md's exit codes are {readme}, the usage text's {usage}"]
 
 
 def readme_reference_rows():

@@ -3,8 +3,8 @@
 // no operating system (see hostapp/CommandKit.h).
 //
 // A new command is one type (in hostapp/commands/, or here when it holds other commands), one
-// alternative of Command below (its place in the usage text) and one row of the README's
-// scenario table.
+// alternative of Command below (its place in the usage text) and one row of the scenario table in
+// host/README.md, with its longer text there.
 
 #include <chrono>
 #include <cstdint>

@@ -17,9 +17,9 @@
 namespace hostapp {
 
 // One scenario command as the tables list it: its name, its arguments, its summary and its
-// parser, from its type (hostapp/Commands.h). The usage text and the README's scenario table come
-// from this table (a test holds the README to it), and whatever lists or suggests commands loops
-// over it.
+// parser, from its type (hostapp/Commands.h). The usage text and the scenario table of
+// host/README.md come from this table (a test holds the page to it), and whatever lists or
+// suggests commands loops over it.
 struct CommandSpec {
     std::string_view name;       // the word that starts the line, e.g. "var"
     std::string_view arguments;  // as the usage shows them, e.g. "MENU PATH KIND VALUE"; may be empty

@@ -26,7 +26,7 @@ enum class ExitCode : int {
 // The process's exit status for a_code.
 [[nodiscard]] constexpr int ExitStatus(ExitCode a_code) noexcept { return static_cast<int>(a_code); }
 
-// One exit code as the usage text and the README's table of exit codes name it.
+// One exit code as the usage text and the table of exit codes in host/README.md name it.
 struct ExitCodeRow {
     ExitCode code;
     std::string_view name;     // a few words, e.g. "bad scenario"
@@ -49,7 +49,7 @@ inline constexpr ExitCodeRow kExitCodeRows[] = {
 };
 
 
-// Row N is the code N: the usage text and the README's table read them in that order.
+// Row N is the code N: the usage text and host/README.md's table read them in that order.
 static_assert([] {
     int expected = 0;
     for (const ExitCodeRow& row : kExitCodeRows) {
