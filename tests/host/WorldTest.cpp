@@ -567,7 +567,7 @@ TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
                                    "SetSubgraphToDebug " + longest}) {
         run(console, line.c_str());
     }
-    const auto& runs = world->CommandRuns();
+    const auto runs = world->CommandRuns();
     ASSERT_EQ(runs.size(), 5u);
     EXPECT_EQ(runs[0].parameter, "word");
     EXPECT_EQ(runs[1].parameter, "two words");
@@ -577,7 +577,7 @@ TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
 
     run(console, ("SetSubgraphToDebug " + longest + "z").c_str());  // too long: refused, not cut
     run(console, "NoSuchCommand x");
-    EXPECT_EQ(runs.size(), 5u);
+    EXPECT_EQ(world->CommandRuns().size(), 5u);
     EXPECT_EQ(world->RecordTexts(Record::Kind::kConsolePrint).size(), 2u);
     EXPECT_EQ(world->RecordTexts(Record::Kind::kConsoleLine).size(), 8u);
 
