@@ -277,6 +277,39 @@ def every_typed_line_reached_the_plugin(out, err):
     return [] if counts == [1000] * 3 else [f"the probe ran {counts} times, expected 1000 each"]
 
 
+SINKS_RACE_ROUNDS = 40
+
+
+def sinks_reports_come_whole(out, err):
+    """sinks and memory on the main thread while the interface thread's post-data-load message
+    registers 28 sinks per round: every line is one the host prints, and each sinks report is the
+    registrations of one moment, numbered from 1 in the order the test plug-in made them."""
+    order = [name for name in SOURCES for _ in range(2)]
+    forms = [r"sink: (\d+) (\w+) \(commands taken over: \d+\)", r"memory: private bytes \d+, committed private bytes \d+",
+             r"> .*", re.escape(P) + r"(listener: registered|message 2 from SFSE|command TestPluginProbe installed at record 0x1190"
+             r"|command: no SetSubgraphToDebug before 0x1245)",
+             r"together: \d+ rounds on \d+ threads in [0-9.]+ ms", r"leaks: game strings 0, GFx values 0, managed strings 0"]
+    problems, previous, largest = [], 0, 0
+    if out[:len(LOAD)] != LOAD:
+        problems.append("the run does not begin with the test plug-in's load lines")
+    for number, line in enumerate(out[len(LOAD):], len(LOAD) + 1):
+        if not any(re.fullmatch(form, line) for form in forms):
+            problems.append(f"line {number} is malformed: {line[:120]!r}")
+            continue
+        sink = re.fullmatch(forms[0], line)
+        if sink:
+            index = int(sink.group(1))
+            if index != 1 and index != previous + 1:
+                problems.append(f"line {number}: sink {index} follows sink {previous}")
+            elif sink.group(2) != order[(index - 1) % len(order)]:
+                problems.append(f"line {number}: sink {index} is {sink.group(2)}, not {order[(index - 1) % len(order)]}")
+            previous, largest = index, max(largest, index)
+    memory = sum(line.startswith("memory: ") for line in out)
+    if not problems and (memory != SINKS_RACE_ROUNDS or largest < 28 * (SINKS_RACE_ROUNDS - 1)):
+        problems.append(f"{memory} memory reports and sinks reports of at most {largest} sinks")
+    return problems[:10]
+
+
 CASES = {
     "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
         args=["--help"], check=usage_matches_readme),
@@ -655,6 +688,11 @@ CASES = {
         scenario="boot\ntogether 1000\n" + "".join(f"on script{n} console TestPluginProbe {n}\n" for n in (1, 2, 3))
                  + "newconsole\nend\n",
         check=every_typed_line_reached_the_plugin, no_stderr=["is not the console object"]),
+    # The reports copy under the world's lock: sinks walks the registrations while the interface
+    # thread's post-data-load message adds to them, and each report comes out whole.
+    "sinks_and_memory_reports_racing_post_data_load_come_out_whole": dict(
+        scenario=f"load\ntogether {SINKS_RACE_ROUNDS}\non interface message 2\nsinks\nmemory\nend\nleaks\n",
+        check=sinks_reports_come_whole, exit=0),
     # Three threads at once, each keeping a game string per round: the world counts every one.
     "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
         scenario="boot\ntogether 200\n"
