@@ -101,7 +101,8 @@ std::size_t SourceIndex(const void* a_source) noexcept
 
 // Hands one event to each sink of a source, in registration order, until one answers kStop.
 template <class Deliver>
-void DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_name, Deliver a_deliver) KESTROVA_REQUIRES(a_inside)
+void DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_name, Deliver a_deliver)
+    KESTROVA_REQUIRES(a_inside)
 {
     const auto receivers = a_inside.Events().sinks[a_source];  // a sink may register more
     for (void* sink : receivers) {

@@ -89,7 +89,8 @@ public:
 
     // The root's variable query: fills a_value, which the caller must have left undefined, with
     // what it refers to on this showing's pages, and counts it in the ledger.
-    bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path) KESTROVA_REQUIRES(a_inside);
+    bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path)
+        KESTROVA_REQUIRES(a_inside);
 
     // A released value's block, from the showing a_showing, may be handed out again; a showing
     // already freed took its blocks with it.

@@ -96,7 +96,9 @@ const WorldOptions& World::Options() const noexcept { return m_state->options; }
 
 RE::IMenu* World::Menu(std::string_view a_name)
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { return a_inside.Menus().Named(a_name).GameObject(); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        return a_inside.Menus().Named(a_name).GameObject();
+    });
 }
 
 void World::ShowMenu(std::string_view a_name)
@@ -136,17 +138,23 @@ bool World::IsMenuOpen(std::string_view a_name) const
 
 void World::SetFault(FaultSite a_site, FaultKind a_kind)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { a_inside.Faults().At(a_site) = a_kind; });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Faults().At(a_site) = a_kind;
+    });
 }
 
 void World::SetMovieState(std::string_view a_menu, MovieState a_state)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { a_inside.Menus().Named(a_menu).SetMovieState(a_state); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Menus().Named(a_menu).SetMovieState(a_state);
+    });
 }
 
 void World::OnMenuShown(std::function<void(RE::IMenu*)> a_observer)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { a_inside.Menus().observers.push_back(std::move(a_observer)); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Menus().observers.push_back(std::move(a_observer));
+    });
 }
 
 void World::SetVariable(std::string_view a_menu, std::string_view a_path, const MovieVariable& a_value)
@@ -193,7 +201,9 @@ std::span<const std::string_view> World::EventNames() noexcept { return detail::
 
 bool World::DeliverEvent(std::string_view a_name)
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { return detail::DeliverEvent(a_inside, a_name); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        return detail::DeliverEvent(a_inside, a_name);
+    });
 }
 
 std::vector<SinkRegistration> World::SinkRegistrations() const
@@ -207,12 +217,16 @@ void World::RunConsoleLine(std::string_view a_line)
     const std::string line(a_line);
     // The console of the moment the lock is taken: read before it, the object could be replaced
     // in between and the typed line refused.
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { detail::RunConsoleLine(a_inside, line.c_str()); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        detail::RunConsoleLine(a_inside, line.c_str());
+    });
 }
 
 void* World::ReplaceConsoleObject()
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { return detail::ReplaceConsoleObject(a_inside); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        return detail::ReplaceConsoleObject(a_inside);
+    });
 }
 
 std::span<const RE::Script::SCRIPT_FUNCTION> World::CommandTable() const noexcept
@@ -277,7 +291,9 @@ void World::SetRecording(bool a_on) noexcept
 
 void World::SetListener(std::function<void(const Record&)> a_listener)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) { a_inside.Records().listener = std::move(a_listener); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Records().listener = std::move(a_listener);
+    });
 }
 
 Counters World::GetCounters() const noexcept
