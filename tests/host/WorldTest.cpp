@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -567,7 +570,7 @@ TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
                                    "SetSubgraphToDebug " + longest}) {
         run(console, line.c_str());
     }
-    const auto& runs = world->CommandRuns();
+    const auto runs = world->CommandRuns();
     ASSERT_EQ(runs.size(), 5u);
     EXPECT_EQ(runs[0].parameter, "word");
     EXPECT_EQ(runs[1].parameter, "two words");
@@ -577,7 +580,7 @@ TEST_F(WorldTest, ConsoleRunsCgfAndTableCommandsWithTheirParameter)
 
     run(console, ("SetSubgraphToDebug " + longest + "z").c_str());  // too long: refused, not cut
     run(console, "NoSuchCommand x");
-    EXPECT_EQ(runs.size(), 5u);
+    EXPECT_EQ(world->CommandRuns().size(), 5u);
     EXPECT_EQ(world->RecordTexts(Record::Kind::kConsolePrint).size(), 2u);
     EXPECT_EQ(world->RecordTexts(Record::Kind::kConsoleLine).size(), 8u);
 
@@ -607,6 +610,95 @@ TEST_F(WorldTest, AReplacedConsoleObjectIsNoLongerTheConsole)
 
     hostgame::CreateWorld({});  // a new world starts with the first console
     EXPECT_EQ(*global, first);
+}
+
+// Typed lines race the game replacing its console object: each runs on the console of the moment
+// the world's lock is taken, so none is refused and every one reaches the console. Thousands of
+// lines in-process: the window of a line read on an old console is one short critical section.
+TEST_F(WorldTest, TypedLinesRacingANewConsoleObjectAreNeverRefused)
+{
+    constexpr int kTypists = 4;
+    constexpr int kLines = 10000;
+    std::atomic<int> typing{kTypists};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kTypists; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string line = "CGF \"A.B\" " + std::to_string(t);
+            for (int i = 0; i < kLines; ++i) {
+                world->RunConsoleLine(line);
+            }
+            --typing;
+        });
+    }
+    int replacements = 0;
+    std::thread replacer([&] {
+        while (typing.load() > 0) {
+            world->ReplaceConsoleObject();
+            ++replacements;
+            std::this_thread::yield();
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    replacer.join();
+    EXPECT_GT(replacements, 0);
+    const hostgame::ConsoleRefusals refused = world->RefusedConsoleLines();
+    EXPECT_EQ(refused.count, 0u) << refused.first;
+    std::vector<int> reached(kTypists, 0);
+    for (const hostgame::PapyrusCall& call : world->PapyrusCalls()) {
+        ++reached.at(static_cast<std::size_t>(std::stoi(call.arguments)));
+    }
+    EXPECT_EQ(reached, std::vector<int>(kTypists, kLines));
+}
+
+// Every way the game's console refuses a call is counted, and the first named: --strict fails a
+// run on that count. A line sent to what is not the console object, and a null line, no scenario
+// can send; they are shown here.
+TEST_F(WorldTest, EveryCallTheConsoleRefusesIsCountedAndTheFirstNamesWhy)
+{
+    using Object = void* (*)(hostgame::World&);
+    const Object console = [](hostgame::World&) { return *Service<void**>(ids::ConsoleObject); };
+    static int notTheConsole = 0;
+    const struct {
+        const char* way;
+        Object object;
+        const char* line;
+        std::string_view cause;
+    } cases[] = {
+        {"an unknown command", console, "NoSuchCommand x", "Script command \"NoSuchCommand\" not found."},
+        {"a parameter it cannot read", console, "SetSubgraphToDebug \"open",
+         "SetSubgraphToDebug: the quoted parameter has no closing quote"},
+        {"a CGF line it cannot read", console, "CGF A.B 1", "CGF expects \"Script.Function\" in double quotes"},
+        {"what is not the console object", [](hostgame::World&) -> void* { return &notTheConsole; }, "CGF \"A.B\" 1",
+         " is not the console object"},
+        {"a console object the game replaced",
+         [](hostgame::World& a_world) {
+             void* const old = *Service<void**>(ids::ConsoleObject);
+             a_world.ReplaceConsoleObject();
+             return old;
+         },
+         "CGF \"A.B\" 1", " is not the console object (it was, before the game replaced it)"},
+        {"a null line", console, nullptr, "ExecuteConsoleCommand: null line"},
+    };
+    const auto run = Service<signatures::ExecuteConsoleCommand>(ids::ExecuteConsoleCommand);
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.way);
+        hostgame::World& fresh = hostgame::CreateWorld({});
+        run(refused.object(fresh), refused.line);
+        const hostgame::ConsoleRefusals counted = fresh.RefusedConsoleLines();
+        EXPECT_EQ(counted.count, 1u);
+        EXPECT_NE(counted.first.find(refused.cause), std::string::npos) << counted.first;
+        EXPECT_TRUE(fresh.PapyrusCalls().empty());
+        EXPECT_TRUE(fresh.CommandRuns().empty());
+    }
+    world = &hostgame::CreateWorld({});  // all in one world: each counted, the first one named
+    for (const auto& refused : cases) {
+        run(refused.object(*world), refused.line);
+    }
+    const hostgame::ConsoleRefusals counted = world->RefusedConsoleLines();
+    EXPECT_EQ(counted.count, std::size(cases));
+    EXPECT_EQ(counted.first, cases[0].cause);
 }
 
 TEST_F(WorldTest, PrintToConsoleFormatsItsArguments)

@@ -279,6 +279,41 @@ def every_typed_line_reached_the_plugin(out, err):
     return [] if counts == [1000] * 3 else [f"the probe ran {counts} times, expected 1000 each"]
 
 
+SINKS_RACE_ROUNDS = 40
+
+
+def sinks_reports_come_whole(out, err):
+    """sinks and memory on the main thread while the interface thread's post-data-load message
+    registers 28 sinks per round: every line is one the host prints, and each sinks report is the
+    registrations of one moment, numbered from 1 in the order the test plug-in made them."""
+    order = [name for name in SOURCES for _ in range(2)]
+    forms = [r"sink: (\d+) (\w+) \(commands taken over: \d+\)",
+             r"memory: private bytes \d+, committed private bytes \d+",
+             re.escape(P) + r"(listener: registered|message 2 from SFSE|command TestPluginProbe installed at record "
+             r"0x1190|command: no SetSubgraphToDebug before 0x1245)",
+             r"together: \d+ rounds on \d+ threads in [0-9.]+ ms", r"leaks: game strings 0, GFx values 0, managed strings 0"]
+    problems, previous, largest = [], 0, 0
+    if out[:len(LOAD)] != LOAD:
+        problems.append("the run does not begin with the test plug-in's load lines")
+    for number, line in enumerate(out[len(LOAD):], len(LOAD) + 1):
+        if not any(re.fullmatch(form, line) for form in forms):
+            problems.append(f"line {number} is malformed: {line[:120]!r}")
+            continue
+        sink = re.fullmatch(forms[0], line)
+        if sink:
+            index = int(sink.group(1))
+            expected = order[(index - 1) % len(order)]
+            if index != 1 and index != previous + 1:
+                problems.append(f"line {number}: sink {index} follows sink {previous}")
+            elif sink.group(2) != expected:
+                problems.append(f"line {number}: sink {index} is {sink.group(2)}, not {expected}")
+            previous, largest = index, max(largest, index)
+    memory = sum(line.startswith("memory: ") for line in out)
+    if not problems and (memory != SINKS_RACE_ROUNDS or largest < len(order) * (SINKS_RACE_ROUNDS - 1)):
+        problems.append(f"{memory} memory reports and sinks reports of at most {largest} sinks")
+    return problems[:10]
+
+
 CASES = {
     "usage_text_and_readme_tables_list_the_same_commands_and_options": dict(
         args=["--help"], check=usage_matches_readme),
@@ -696,6 +731,11 @@ CASES = {
         scenario="boot\ntogether 1000\n" + "".join(f"on script{n} console TestPluginProbe {n}\n" for n in (1, 2, 3))
                  + "newconsole\nend\n",
         check=every_typed_line_reached_the_plugin, no_stderr=["is not the console object"]),
+    # The reports copy under the world's lock: sinks walks the registrations while the interface
+    # thread's post-data-load message adds to them, and each report comes out whole.
+    "sinks_and_memory_reports_racing_post_data_load_come_out_whole": dict(
+        scenario=f"load\ntogether {SINKS_RACE_ROUNDS}\non interface message 2\nsinks\nmemory\nend\nleaks\n",
+        check=sinks_reports_come_whole, exit=0),
     # Three threads at once, each keeping a game string per round: the world counts every one.
     "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
         scenario="boot\ntogether 200\n"
@@ -812,6 +852,10 @@ OLD_GAME_SKIPPED = ("host: error: --strict: the --plugin DLL Data\\SFSE\\Plugins
 REFUSED_ONE = "host: error: --strict: the game's console refused 1 line (Script command \"KestrovaRequestCallback\" not found.)"
 REFUSED_TWO = ("host: error: --strict: the game's console refused 2 lines (the first: Script command "
                "\"KestrovaRequestCallback\" not found.)")
+REFUSED_PARAMETER = ("host: error: --strict: the game's console refused 1 line (TestPluginProbe: the parameter is "
+                     "longer than 255 bytes)")
+REFUSED_CGF = ("host: error: --strict: the game's console refused 1 line (CGF expects \"Script.Function\" in "
+               "double quotes)")
 MISFIT = "host: error: --strict: 1 call does not fit the receiver script"
 REQUEST = "console KestrovaRequestCallback fuelconsumption\n"
 MISFITTING_CALL = "console CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
@@ -824,6 +868,12 @@ for name, extra, scenario, printed, exit_code in [
          dict(args=STRICT + ["--plugin", r"Data\SFSE\Plugins\TestPluginOldGame.dll"]),
          "boot\n", [OLD_GAME_SKIPPED], 8),
         ("strict_fails_a_run_whose_console_refused_a_line", {}, "boot\n" + REQUEST, [REFUSED_ONE], 9),
+        # The two other ways (a line sent to what is not the console object, a null line) no
+        # scenario can make: WorldTest shows them counted.
+        ("strict_fails_a_run_whose_console_could_not_read_a_parameter", {},
+         "boot\nconsole TestPluginProbe " + "x" * 256 + "\n", [REFUSED_PARAMETER], 9),
+        ("strict_fails_a_run_whose_console_could_not_read_a_cgf_line", {},
+         "boot\nconsole CGF KestrovaReceiverScript.OnCancel 1 2\n", [REFUSED_CGF], 9),
         # A parameter the console cannot read is refused as much as an unknown command.
         ("strict_counts_every_refused_line_and_names_the_first", {},
          "boot\n" + REQUEST + "console TestPluginProbe " + "x" * 256 + "\n", [REFUSED_TWO], 9),

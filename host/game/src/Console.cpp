@@ -45,7 +45,7 @@ RE::Script::SCRIPT_PARAMETER g_gameCommandParameter{"text", 0, 1};
 bool GameCommandHandler(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParameters* a_parsed,
                         void*, void*, void*, void*, double*, std::uint32_t*) noexcept
 {
-    return Door("a command handler of the game's own called", false, [&](Inside& a_inside) {
+    return Door("a command handler of the game's own called", false, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         ConsoleState& console = a_inside.Console();
         const auto thread = std::this_thread::get_id();
         const ConsoleState::Running* mine = nullptr;
@@ -99,7 +99,7 @@ const RE::Script::SCRIPT_FUNCTION* LookUpCommand(std::string_view a_name) noexce
 }
 
 // Counts a line the game will not run, keeping what it said of the first.
-void CountRefusal(Inside& a_inside, const std::string& a_text)
+void CountRefusal(Inside& a_inside, const std::string& a_text) KESTROVA_REQUIRES(a_inside)
 {
     ConsoleRefusals& refusals = a_inside.Console().refusals;
     if (refusals.count++ == 0) {
@@ -108,20 +108,20 @@ void CountRefusal(Inside& a_inside, const std::string& a_text)
 }
 
 // The console's own complaint about a line it will not run, printed as the console prints it.
-void RefuseLine(Inside& a_inside, std::string a_text)
+void RefuseLine(Inside& a_inside, std::string a_text) KESTROVA_REQUIRES(a_inside)
 {
     CountRefusal(a_inside, a_text);
     a_inside.Records().Emit(Record::Kind::kConsolePrint, std::move(a_text));
 }
 
 // A misuse of the console function itself: a complaint, and the line is refused all the same.
-void RefuseCall(Inside& a_inside, const std::string& a_text)
+void RefuseCall(Inside& a_inside, const std::string& a_text) KESTROVA_REQUIRES(a_inside)
 {
     CountRefusal(a_inside, a_text);
     a_inside.Complain(a_text);
 }
 
-void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName)
+void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName) KESTROVA_REQUIRES(a_inside)
 {
     const CgfCall call = ParseCgfArguments(a_line.substr(a_afterName));
     if (!call.error.empty()) {
@@ -139,7 +139,7 @@ void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName)
 
 void PrintToConsoleService(void* a_output, const char* a_format, std::va_list a_args) noexcept
 {
-    Door("PrintToConsole called", [&](Inside& a_inside) {
+    Door("PrintToConsole called", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         if (a_output != &g_consoleOutputObject) {
             a_inside.Complain("PrintToConsole: " + Hex(a_output) + " is not the console output object");
             return;
@@ -197,7 +197,8 @@ std::size_t CountTakenOverCommands() noexcept
 
 void* ConsoleObject() noexcept { return std::atomic_ref<void*>(g_consoleGlobal).load(); }
 
-void* ReplaceConsoleObject(Inside&)
+// The list of replacements is the world's to change: a_inside holds its lock.
+void* ReplaceConsoleObject([[maybe_unused]] Inside& a_inside)
 {
     void* replacement = &g_replacementConsoles.emplace_back();
     std::atomic_ref<void*>(g_consoleGlobal).store(replacement);
@@ -208,7 +209,7 @@ void ResetConsoleObject() noexcept { std::atomic_ref<void*>(g_consoleGlobal).sto
 
 void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
 {
-    Door("ExecuteConsoleCommand called", [&](Inside& a_inside) {
+    Door("ExecuteConsoleCommand called", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         if (a_console != ConsoleObject()) {
             RefuseCall(a_inside, "ExecuteConsoleCommand: " + Hex(a_console) + " is not the console object" +
                                      (a_console == &g_consoleObject || IsReplacement(a_console)
@@ -224,7 +225,7 @@ void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
     });
 }
 
-void RunConsoleLine(Inside& a_inside, const char* a_line)
+void RunConsoleLine(Inside& a_inside, const char* a_line) KESTROVA_REQUIRES(a_inside)
 {
     Recorder& records = a_inside.Records();
     records.Emit(Record::Kind::kConsoleLine, a_line);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RE/Script.h"
+#include "diag/ThreadSafety.h"
 #include "hostgame/Records.h"
 
 namespace hostgame::detail {
@@ -42,7 +43,7 @@ void ResetCommandTable(const WorldOptions& a_options);
 
 // The game replaces its console object while it runs: the global holds a new object from now on,
 // and lines sent to the old one are refused. Returns the new object. Inside the door.
-void* ReplaceConsoleObject(Inside& a_inside);
+void* ReplaceConsoleObject(Inside& a_inside) KESTROVA_REQUIRES(a_inside);
 
 // A new world starts with the first console object.
 void ResetConsoleObject() noexcept;
@@ -52,7 +53,7 @@ void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept;
 
 // Runs a_line as typed: a CGF line calls its Papyrus function, any other line runs the command
 // table record of its name with the line's parameter (outside the lock: it may be a plug-in's).
-void RunConsoleLine(Inside& a_inside, const char* a_line);
+void RunConsoleLine(Inside& a_inside, const char* a_line) KESTROVA_REQUIRES(a_inside);
 
 // The console services a plug-in reaches by identifier.
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services);

@@ -33,16 +33,28 @@ struct ConsoleState;
 struct FaultSwitches;
 
 // The world's parts as the door hands them out, with the lock that guards them all. Made by the
-// world that owns them (World.cpp), which outlives every use.
-struct WorldParts {
-    MenuState& menus;
-    EventState& events;
-    ValueLedger& values;
-    ConsoleState& console;
-    Recorder& records;
-    FaultSwitches& faults;
-    const WorldOptions& options;
-    kestrova::Mutex& lock;
+// world that owns them (World.cpp), which outlives every use. Only an Inside reaches the parts,
+// through its accessors, which the analysis checks.
+class WorldParts {
+public:
+    WorldParts(MenuState& a_menus, EventState& a_events, ValueLedger& a_values, ConsoleState& a_console,
+               Recorder& a_records, FaultSwitches& a_faults, const WorldOptions& a_options,
+               kestrova::Mutex& a_lock) noexcept
+        : m_menus(a_menus), m_events(a_events), m_values(a_values), m_console(a_console), m_records(a_records),
+          m_faults(a_faults), m_options(a_options), m_lock(a_lock)
+    {
+    }
+
+private:
+    friend class Inside;
+    MenuState& m_menus;
+    EventState& m_events;
+    ValueLedger& m_values;
+    ConsoleState& m_console;
+    Recorder& m_records;
+    FaultSwitches& m_faults;
+    const WorldOptions& m_options;
+    kestrova::Mutex& m_lock;
 };
 
 // The parts of the current world, or null between worlds. Set by the world as it is made and
@@ -72,28 +84,36 @@ void NoteCaughtFault(Recorder& a_records, std::uint32_t a_code, PluginCall a_cal
 void NoteEscape(Recorder& a_records, PluginCall a_call, std::string_view a_name);
 
 // What a service holds while inside the door: the world's parts, with the world's lock taken.
-class Inside {
+//
+// To the analysis an Inside is the world's lock itself, held from its making to its end and let
+// go of inside Outside and WaitUntil: its accessors require it, so every function and body that
+// reaches a part says so (KESTROVA_REQUIRES(a_inside)), and a part reached in a call made with
+// the lock let go (a body handed to Outside or CallPlugin) does not compile. A reference to a part
+// taken before such a call is beyond the analysis: take it anew afterwards.
+class KESTROVA_CAPABILITY("world lock") Inside {
 public:
-    explicit Inside(WorldParts& a_parts) : m_parts(a_parts), m_lock(a_parts.lock) {}
+    explicit Inside(WorldParts& a_parts) KESTROVA_ACQUIRE() : m_parts(a_parts), m_lock(a_parts.m_lock) {}
+    ~Inside() KESTROVA_RELEASE() = default;
     Inside(const Inside&) = delete;
     Inside& operator=(const Inside&) = delete;
 
-    [[nodiscard]] MenuState& Menus() const noexcept { return m_parts.menus; }
-    [[nodiscard]] EventState& Events() const noexcept { return m_parts.events; }
-    [[nodiscard]] ValueLedger& Values() const noexcept { return m_parts.values; }
-    [[nodiscard]] ConsoleState& Console() const noexcept { return m_parts.console; }
-    [[nodiscard]] Recorder& Records() const noexcept { return m_parts.records; }
-    [[nodiscard]] const WorldOptions& Options() const noexcept { return m_parts.options; }
-    [[nodiscard]] FaultSwitches& Faults() const noexcept { return m_parts.faults; }
-    void Complain(std::string a_text) const { m_parts.records.Complain(std::move(a_text)); }
+    [[nodiscard]] MenuState& Menus() const noexcept KESTROVA_REQUIRES(this) { return m_parts.m_menus; }
+    [[nodiscard]] EventState& Events() const noexcept KESTROVA_REQUIRES(this) { return m_parts.m_events; }
+    [[nodiscard]] ValueLedger& Values() const noexcept KESTROVA_REQUIRES(this) { return m_parts.m_values; }
+    [[nodiscard]] ConsoleState& Console() const noexcept KESTROVA_REQUIRES(this) { return m_parts.m_console; }
+    [[nodiscard]] Recorder& Records() const noexcept KESTROVA_REQUIRES(this) { return m_parts.m_records; }
+    // Fixed for the world's life: readable with the lock let go.
+    [[nodiscard]] const WorldOptions& Options() const noexcept { return m_parts.m_options; }
+    [[nodiscard]] FaultSwitches& Faults() const noexcept KESTROVA_REQUIRES(this) { return m_parts.m_faults; }
+    void Complain(std::string a_text) const KESTROVA_REQUIRES(this) { Records().Complain(std::move(a_text)); }
 
     // Runs a_call with the lock let go, and takes it again afterwards (also when a_call throws).
     // Every call into a plug-in goes through here. What the caller read of the parts before may
     // have changed when it returns: copy what the call must not see change.
-    // Not checked: the lock is the one this Inside took when it was made, and the analysis follows a
-    // lock within one function only.
+    // Not checked inside: the lock is the one this Inside took when it was made, and the analysis
+    // follows a lock within one function only. a_call is checked as holding nothing.
     template <class Call>
-    decltype(auto) Outside(Call&& a_call) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
+    decltype(auto) Outside(Call&& a_call) KESTROVA_REQUIRES(this) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
     {
         struct Relock {
             kestrova::UniqueLock& lock;
@@ -106,11 +126,12 @@ public:
 
     // Waits until a_done() holds, checked under the lock, letting go of it while waiting; whoever
     // changes what a_done reads notifies a_signal. What the caller read before may have changed.
-    // Not checked: the lock this Inside holds is the world's, which the analysis cannot tell.
+    // Not checked inside: the lock this Inside holds is the world's, which the analysis cannot tell.
     template <class Done>
-    void WaitUntil(kestrova::ConditionVariable& a_signal, Done a_done) KESTROVA_NO_THREAD_SAFETY_ANALYSIS
+    void WaitUntil(kestrova::ConditionVariable& a_signal, Done a_done) KESTROVA_REQUIRES(this)
+        KESTROVA_NO_THREAD_SAFETY_ANALYSIS
     {
-        a_signal.Wait(m_parts.lock, std::move(a_done));
+        a_signal.Wait(m_parts.m_lock, std::move(a_done));
     }
 
     // Calls into a plug-in as the game does: the one place every call into a plug-in is written.
@@ -120,7 +141,7 @@ public:
     // recorded (NoteCaughtFault), a C++ exception that escaped a_body is complained of
     // (NoteEscape), both naming the call by a_call and a_name, and the game goes on.
     template <class Body>
-    void CallPlugin(PluginCall a_call, std::string_view a_name, Body&& a_body)
+    void CallPlugin(PluginCall a_call, std::string_view a_name, Body&& a_body) KESTROVA_REQUIRES(this)
     {
         bool escaped = false;
         const std::uint32_t caught = Outside([&] {
@@ -133,10 +154,10 @@ public:
             });
         });
         if (caught != 0) {
-            NoteCaughtFault(m_parts.records, caught, a_call, a_name);
+            NoteCaughtFault(Records(), caught, a_call, a_name);
         }
         if (escaped) {
-            NoteEscape(m_parts.records, a_call, a_name);
+            NoteEscape(Records(), a_call, a_name);
         }
     }
 
@@ -146,7 +167,9 @@ private:
 };
 
 // The door of a game service with a result: a_fallback when there is no world or a_body throws.
-// a_what names the call for the reports ("MakeGameString called").
+// a_what names the call for the reports ("MakeGameString called"). a_body is a lambda taking the
+// Inside; one that reaches the parts is declared KESTROVA_REQUIRES(a_inside). It is called by its
+// operator() by name: the analysis then ties the requirement to the Inside handed over.
 template <class Result, class Body>
 Result Door(const char* a_what, Result a_fallback, Body&& a_body) noexcept
 {
@@ -157,7 +180,7 @@ Result Door(const char* a_what, Result a_fallback, Body&& a_body) noexcept
     }
     try {
         Inside inside(*parts);
-        return std::forward<Body>(a_body)(inside);
+        return std::forward<Body>(a_body).operator()(inside);
     } catch (const std::exception& failure) {
         ReportEscape(a_what, failure.what());
     } catch (...) {
@@ -170,8 +193,8 @@ Result Door(const char* a_what, Result a_fallback, Body&& a_body) noexcept
 template <class Body>
 void Door(const char* a_what, Body&& a_body) noexcept
 {
-    Door(a_what, 0, [&](Inside& a_inside) {
-        std::forward<Body>(a_body)(a_inside);
+    Door(a_what, 0, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        std::forward<Body>(a_body).operator()(a_inside);
         return 0;
     });
 }
@@ -182,7 +205,7 @@ template <class Body>
 decltype(auto) Enter(WorldParts& a_parts, Body&& a_body)
 {
     Inside inside(a_parts);
-    return std::forward<Body>(a_body)(inside);
+    return std::forward<Body>(a_body).operator()(inside);
 }
 
 }  // namespace hostgame::detail

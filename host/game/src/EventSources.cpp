@@ -102,6 +102,7 @@ std::size_t SourceIndex(const void* a_source) noexcept
 // Hands one event to each sink of a source, in registration order, until one answers kStop.
 template <class Deliver>
 void DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_name, Deliver a_deliver)
+    KESTROVA_REQUIRES(a_inside)
 {
     const auto receivers = a_inside.Events().sinks[a_source];  // a sink may register more
     for (void* sink : receivers) {
@@ -122,7 +123,7 @@ std::string_view SourceName(std::size_t a_index) noexcept
     return a_index < kAccessorSourceCount ? kEventTypes[a_index].name : kMenuOpenCloseEventName;
 }
 
-bool DeliverEvent(Inside& a_inside, std::string_view a_name)
+bool DeliverEvent(Inside& a_inside, std::string_view a_name) KESTROVA_REQUIRES(a_inside)
 {
     for (std::size_t index = 0; index < kEventTypes.size(); ++index) {
         if (kEventTypes[index].name == a_name) {
@@ -135,7 +136,7 @@ bool DeliverEvent(Inside& a_inside, std::string_view a_name)
     return false;
 }
 
-void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening)
+void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening) KESTROVA_REQUIRES(a_inside)
 {
     RE::MenuOpenCloseEvent event;
     event.menuName.data = PoolText(a_menu);  // the game's own handle: not counted
@@ -147,7 +148,7 @@ void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_open
 
 void RegisterEventSinkService(void* a_source, void* a_sink) noexcept
 {
-    Door("RegisterEventSink called", [&](Inside& a_inside) {
+    Door("RegisterEventSink called", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         const std::size_t index = SourceIndex(a_source);
         if (index == kSourceCount) {
             a_inside.Complain("RegisterEventSink: " + Hex(a_source) + " is no event source of the game");

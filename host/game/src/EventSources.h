@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RE/Menus.h"
+#include "diag/ThreadSafety.h"
 #include "hostgame/Records.h"
 
 namespace hostgame::detail {
@@ -56,10 +57,10 @@ extern RE::UI* g_uiGlobal;
 // Delivers one event of the named type to its sinks, in registration order, until one answers
 // kStop. False for a name no accessor serves.
 // Each sink is called outside the lock.
-bool DeliverEvent(Inside& a_inside, std::string_view a_name);
+bool DeliverEvent(Inside& a_inside, std::string_view a_name) KESTROVA_REQUIRES(a_inside);
 
 // Sends the UI object's MenuOpenCloseEvent for a_menu to its sinks, each outside the lock.
-void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening);
+void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening) KESTROVA_REQUIRES(a_inside);
 
 // RegisterEventSink: a_sink is a plug-in object, reached only through its Microsoft vtable.
 void RegisterEventSinkService(void* a_source, void* a_sink) noexcept;

@@ -22,7 +22,7 @@ using RE::Scaleform::GFx::Value;
 
 void* MenuScalarDeletingDestructor(MenuObject* a_self, std::uint32_t) noexcept
 {
-    Door("IMenu::ScalarDeletingDestructor called", [&](Inside& a_inside) {
+    Door("IMenu::ScalarDeletingDestructor called", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         a_inside.Complain("IMenu: a plug-in called the scalar deleting destructor of the menu \"" +
                           a_self->menu->Name() + "\"; the game destroys its menus itself");
     });
@@ -43,7 +43,7 @@ const msabi::Vtable<2>& MenuVtable()
 
 void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexcept
 {
-    Door("ASMovieRootBase::ScalarDeletingDestructor called", [&](Inside& a_inside) {
+    Door("ASMovieRootBase::ScalarDeletingDestructor called", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         a_inside.Complain("ASMovieRootBase: a plug-in called the scalar deleting destructor of the "
                           "movie root of \"" + a_self->menu->Name() + "\"");
     });
@@ -53,7 +53,7 @@ void* RootScalarDeletingDestructor(MovieRootObject* a_self, std::uint32_t) noexc
 bool RootGetVariable(const MovieRootObject* a_self, Value* a_value, const char* a_path) noexcept
 {
     FaultKind fault = FaultKind::kNone;
-    const bool found = Door("GetMovieVariable called", false, [&](Inside& a_inside) {
+    const bool found = Door("GetMovieVariable called", false, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         TouchGuarded(a_self);  // the root may have been freed while the call waited for the lock
         fault = a_inside.Faults().getVariable;
         // A faulting GetVariable fills nothing: the movie hands out no value.
@@ -72,7 +72,7 @@ const msabi::Vtable<2>& RootVtable()
 
 // --- the value owner: 0 ReleaseValue ----------------------------------------------------------
 
-void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
+void ForgetOutstandingValue(Inside& a_inside, const Value* a_value) KESTROVA_REQUIRES(a_inside)
 {
     ValueLedger& values = a_inside.Values();
     const auto found = values.outstanding.find(a_value);
@@ -94,7 +94,7 @@ void ForgetOutstandingValue(Inside& a_inside, const Value* a_value)
 void OwnerReleaseValue(ValueOwnerObject* a_self, Value* a_value) noexcept
 {
     FaultKind fault = FaultKind::kNone;
-    Door("a GFx value was released", [&](Inside& a_inside) {
+    Door("a GFx value was released", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         TouchGuarded(a_self);  // the owner may have been freed while the call waited for the lock
         // A faulting release faults after the movie took the value back.
         ForgetOutstandingValue(a_inside, a_value);
@@ -201,7 +201,7 @@ void HostMenu::GiveBackValueStorage(std::uint64_t a_showing, const void* a_stora
     }
 }
 
-bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
+bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path) KESTROVA_REQUIRES(a_inside)
 {
     if (!a_value || !a_path) {
         a_inside.Complain("GetMovieVariable: null value holder or path");
@@ -311,13 +311,17 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
     return true;
 }
 
-MenuChange::MenuChange(Inside& a_inside, HostMenu& a_menu) : m_inside(a_inside), m_menu(a_menu)
+MenuChange::MenuChange(Inside& a_inside, HostMenu& a_menu) : m_inside(a_inside), m_menu(a_menu) { Begin(); }
+
+MenuChange::~MenuChange() { End(); }
+
+void MenuChange::Begin()
 {
     m_inside.WaitUntil(m_inside.Menus().changeEnded, [this] { return !m_menu.changing; });
     m_menu.changing = true;
 }
 
-MenuChange::~MenuChange()
+void MenuChange::End()
 {
     m_menu.changing = false;
     m_inside.Menus().changeEnded.NotifyAll();
@@ -334,7 +338,7 @@ HostMenu& MenuState::Named(std::string_view a_name)
 
 std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
 {
-    return Door("QueryMenuOpen called", std::uint8_t{0}, [&](Inside& a_inside) -> std::uint8_t {
+    return Door("QueryMenuOpen called", std::uint8_t{0}, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) -> std::uint8_t {
         if (a_ui != UiObject()) {
             a_inside.Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
             return 0;

@@ -89,7 +89,8 @@ public:
 
     // The root's variable query: fills a_value, which the caller must have left undefined, with
     // what it refers to on this showing's pages, and counts it in the ledger.
-    bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path);
+    bool GetVariable(Inside& a_inside, RE::Scaleform::GFx::Value* a_value, const char* a_path)
+        KESTROVA_REQUIRES(a_inside);
 
     // A released value's block, from the showing a_showing, may be handed out again; a showing
     // already freed took its blocks with it.
@@ -131,12 +132,16 @@ struct MenuState {
 // never comes between a showing's callbacks and its opening event. Made and ended inside the door.
 class MenuChange {
 public:
-    MenuChange(Inside& a_inside, HostMenu& a_menu);
+    MenuChange(Inside& a_inside, HostMenu& a_menu) KESTROVA_REQUIRES(a_inside);
     MenuChange(const MenuChange&) = delete;
     MenuChange& operator=(const MenuChange&) = delete;
     ~MenuChange();
 
 private:
+    // The work of the constructor and the destructor, which the analysis does not look into.
+    void Begin() KESTROVA_REQUIRES(m_inside);
+    void End() KESTROVA_REQUIRES(m_inside);
+
     Inside& m_inside;
     HostMenu& m_menu;
 };

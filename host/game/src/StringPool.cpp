@@ -42,7 +42,7 @@ bool IsPoolText(const char* a_text)
 
 RE::GameString* MakeGameStringService(RE::GameString* a_string, const char* a_text, std::uint32_t) noexcept
 {
-    return Door("MakeGameString called", a_string, [&](Inside& a_inside) {
+    return Door("MakeGameString called", a_string, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         if (!a_string) {
             a_inside.Complain("MakeGameString: null string handle");
             return a_string;
@@ -59,7 +59,7 @@ RE::GameString* MakeGameStringService(RE::GameString* a_string, const char* a_te
 
 void ReleaseGameStringService(RE::GameString* a_string) noexcept
 {
-    Door("ReleaseGameString called", [&](Inside& a_inside) {
+    Door("ReleaseGameString called", [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         if (!a_string) {
             a_inside.Complain("ReleaseGameString: null string handle");
             return;

@@ -58,7 +58,7 @@ std::vector<std::unique_ptr<detail::HostMenu>>& RetiredMenus()
 // A plug-in called one of the game's objects through a slot its vtable does not have.
 void OnBrokenCall(const std::string& a_text)
 {
-    detail::Door(a_text.c_str(), [&](detail::Inside& a_inside) {
+    detail::Door(a_text.c_str(), [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         ++a_inside.Records().brokenCalls;
         a_inside.Complain(a_text);
     });
@@ -96,12 +96,14 @@ const WorldOptions& World::Options() const noexcept { return m_state->options; }
 
 RE::IMenu* World::Menu(std::string_view a_name)
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { return a_inside.Menus().Named(a_name).GameObject(); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        return a_inside.Menus().Named(a_name).GameObject();
+    });
 }
 
 void World::ShowMenu(std::string_view a_name)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
         const detail::MenuChange change(a_inside, menu);
         RE::IMenu* const object = menu.GameObject();  // made anew if the menu was freed
@@ -116,7 +118,7 @@ void World::ShowMenu(std::string_view a_name)
 
 void World::HideMenu(std::string_view a_name)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         detail::HostMenu& menu = a_inside.Menus().Named(a_name);
         const detail::MenuChange change(a_inside, menu);
         detail::DeliverMenuOpenClose(a_inside, a_name, false);
@@ -127,7 +129,7 @@ void World::HideMenu(std::string_view a_name)
 
 bool World::IsMenuOpen(std::string_view a_name) const
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         const auto& menus = a_inside.Menus().menus;
         const auto found = menus.find(a_name);
         return found != menus.end() && found->second->open;
@@ -136,22 +138,28 @@ bool World::IsMenuOpen(std::string_view a_name) const
 
 void World::SetFault(FaultSite a_site, FaultKind a_kind)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Faults().At(a_site) = a_kind; });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Faults().At(a_site) = a_kind;
+    });
 }
 
 void World::SetMovieState(std::string_view a_menu, MovieState a_state)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Menus().Named(a_menu).SetMovieState(a_state); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Menus().Named(a_menu).SetMovieState(a_state);
+    });
 }
 
 void World::OnMenuShown(std::function<void(RE::IMenu*)> a_observer)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Menus().observers.push_back(std::move(a_observer)); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Menus().observers.push_back(std::move(a_observer));
+    });
 }
 
 void World::SetVariable(std::string_view a_menu, std::string_view a_path, const MovieVariable& a_value)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         detail::StoredVariable stored;
         stored.value = a_value;
         if (a_value.kind == VariableKind::kWideString) {
@@ -170,7 +178,7 @@ void World::SetVariable(std::string_view a_menu, std::string_view a_path, const 
 void World::SetRawVariable(std::string_view a_menu, std::string_view a_path, std::uint32_t a_typeWord,
                            RE::Scaleform::GFx::Value::Payload a_payload)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         detail::StoredVariable stored;
         stored.raw = true;
         stored.typeWord = a_typeWord;
@@ -181,7 +189,7 @@ void World::SetRawVariable(std::string_view a_menu, std::string_view a_path, std
 
 void World::UnsetVariable(std::string_view a_menu, std::string_view a_path)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         auto& variables = a_inside.Menus().Named(a_menu).variables;
         if (const auto found = variables.find(a_path); found != variables.end()) {
             variables.erase(found);
@@ -193,11 +201,14 @@ std::span<const std::string_view> World::EventNames() noexcept { return detail::
 
 bool World::DeliverEvent(std::string_view a_name)
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { return detail::DeliverEvent(a_inside, a_name); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        return detail::DeliverEvent(a_inside, a_name);
+    });
 }
 
-const std::vector<SinkRegistration>& World::SinkRegistrations() const noexcept
+std::vector<SinkRegistration> World::SinkRegistrations() const
 {
+    const kestrova::MutexLock guard(m_state->lock);
     return m_state->events.registrations;
 }
 
@@ -206,12 +217,16 @@ void World::RunConsoleLine(std::string_view a_line)
     const std::string line(a_line);
     // The console of the moment the lock is taken: read before it, the object could be replaced
     // in between and the typed line refused.
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { detail::RunConsoleLine(a_inside, line.c_str()); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        detail::RunConsoleLine(a_inside, line.c_str());
+    });
 }
 
 void* World::ReplaceConsoleObject()
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { return detail::ReplaceConsoleObject(a_inside); });
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        return detail::ReplaceConsoleObject(a_inside);
+    });
 }
 
 std::span<const RE::Script::SCRIPT_FUNCTION> World::CommandTable() const noexcept
@@ -229,13 +244,21 @@ const RE::Script::SCRIPT_FUNCTION* World::FindCommand(std::string_view a_name) c
     return nullptr;
 }
 
-const std::vector<CommandRun>& World::CommandRuns() const noexcept { return m_state->console.commandRuns; }
+std::vector<CommandRun> World::CommandRuns() const
+{
+    const kestrova::MutexLock guard(m_state->lock);
+    return m_state->console.commandRuns;
+}
 
-const std::vector<Record>& World::Records() const noexcept { return m_state->records.records; }
+std::vector<Record> World::Records() const
+{
+    const kestrova::MutexLock guard(m_state->lock);
+    return m_state->records.records;
+}
 
 std::vector<std::string> World::RecordTexts(Record::Kind a_kind) const
 {
-    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) {
+    return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         std::vector<std::string> texts;
         for (const Record& record : a_inside.Records().records) {
             if (record.kind == a_kind) {
@@ -246,7 +269,11 @@ std::vector<std::string> World::RecordTexts(Record::Kind a_kind) const
     });
 }
 
-const std::vector<PapyrusCall>& World::PapyrusCalls() const noexcept { return m_state->records.papyrusCalls; }
+std::vector<PapyrusCall> World::PapyrusCalls() const
+{
+    const kestrova::MutexLock guard(m_state->lock);
+    return m_state->records.papyrusCalls;
+}
 
 void World::ClearRecords() noexcept
 {
@@ -264,7 +291,9 @@ void World::SetRecording(bool a_on) noexcept
 
 void World::SetListener(std::function<void(const Record&)> a_listener)
 {
-    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) { a_inside.Records().listener = std::move(a_listener); });
+    detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
+        a_inside.Records().listener = std::move(a_listener);
+    });
 }
 
 Counters World::GetCounters() const noexcept

@@ -19,7 +19,8 @@ struct WorldOptions {
 };
 
 // The console lines the game refused to run: a command it does not know ("Script command "X" not
-// found."), a parameter or a CGF line it cannot read, a line sent to what is not the console object.
+// found."), a parameter or a CGF line it cannot read, a line sent to what is not the console object,
+// a null line.
 struct ConsoleRefusals {
     std::uint64_t count = 0;
     std::string first;  // what the game said of the first one; empty while count is 0

@@ -30,9 +30,9 @@
 // any thread at once, as the game's interface, main and script threads call a plug-in. Each goes
 // through one door that takes the world's lock for its own work and lets go of it for every call
 // into a plug-in (sinks, menu callbacks, command handlers), so a plug-in's callbacks race as they
-// do in the game. The members that hand out references (SinkRegistrations, CommandRuns, Records,
-// PapyrusCalls) are for reading while no other thread uses the world. CreateWorld and
-// DestroyWorld must not race anything.
+// do in the game. The reports (SinkRegistrations, CommandRuns, Records, PapyrusCalls, ...) copy
+// what they report under the world's lock, so a report may race the game's threads; each copy is
+// a whole snapshot of one moment. CreateWorld and DestroyWorld must not race anything.
 
 #include <cstddef>
 #include <cstdint>
@@ -135,7 +135,8 @@ public:
     // order, until a sink answers kStop. False for a name not in EventNames.
     bool DeliverEvent(std::string_view a_name);
 
-    [[nodiscard]] const std::vector<SinkRegistration>& SinkRegistrations() const noexcept;
+    // Every RegisterEventSink call so far, in call order: a copy taken under the lock.
+    [[nodiscard]] std::vector<SinkRegistration> SinkRegistrations() const;
 
     // --- console -----------------------------------------------------------------------------
 
@@ -157,14 +158,16 @@ public:
     // The first entry whose name equals a_name (case-sensitive), or null.
     [[nodiscard]] const RE::Script::SCRIPT_FUNCTION* FindCommand(std::string_view a_name) const;
 
-    [[nodiscard]] const std::vector<CommandRun>& CommandRuns() const noexcept;
+    // The runs of the game's own command handlers so far, in order: a copy taken under the lock.
+    [[nodiscard]] std::vector<CommandRun> CommandRuns() const;
 
     // --- records and counters ----------------------------------------------------------------
 
-    // Everything recorded since the world was made or ClearRecords, in order.
-    [[nodiscard]] const std::vector<Record>& Records() const noexcept;
+    // Everything recorded since the world was made or ClearRecords, in order: copies taken under
+    // the lock.
+    [[nodiscard]] std::vector<Record> Records() const;
     [[nodiscard]] std::vector<std::string> RecordTexts(Record::Kind a_kind) const;
-    [[nodiscard]] const std::vector<PapyrusCall>& PapyrusCalls() const noexcept;
+    [[nodiscard]] std::vector<PapyrusCall> PapyrusCalls() const;
     void ClearRecords() noexcept;
 
     // Off: records are not kept (the listener is still called). For long benchmark runs.
