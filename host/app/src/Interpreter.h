@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ public:
     // Calls found not to fit the receiver script, counted also inside repeat.
     [[nodiscard]] std::size_t ReceiverFailures() { return m_printer.ReceiverFailures(); }
 
+    // The scenario lines that reached nothing of Kestrova's, each noted at its line.
+    [[nodiscard]] std::size_t Slips() { return m_notes.Slips(); }
+
     // --- what the commands run with ---------------------------------------------------------------
 
     [[nodiscard]] hostgame::World& World() noexcept { return m_world; }
@@ -58,8 +62,12 @@ public:
     [[nodiscard]] bool Quiet() { return m_output.Quiet(); }
     void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
 
-    // The scenario delivered the event a_name to its sinks.
-    void NoteEvent(std::string_view a_name);
+    // The scenario delivered the event a_name, which reached a_reached sinks: one that reached none
+    // is a slip, noted with what would register one.
+    void NoteEvent(std::string_view a_name, std::size_t a_reached);
+
+    // The scenario sent the script extender's message of type a_type.
+    void NoteMessage(std::uint32_t a_type);
 
     // Each line of a_text on standard output.
     void Print(std::string_view a_text);
@@ -88,7 +96,8 @@ public:
     Outcome ReplaceFile(const std::string& a_from, const std::string& a_to);
 
     // "settings: KEY=VALUE" for each setting the last reload logged, in the log file of the first
-    // loaded plug-in whose log holds one; else one line saying that none was read yet.
+    // loaded plug-in whose log holds one; else one line saying why nothing was read: no plug-in
+    // loaded, no save or load sent, none heard, or heard and no reload logged.
     [[nodiscard]] std::string SettingsLines();
 
     // The process's memory: "memory: private bytes N, committed private bytes M".
@@ -102,6 +111,9 @@ private:
     RecordPrinter m_printer;
     std::atomic<bool> m_loaded{false};
     std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_postDataLoadSent{false};
+    std::atomic<std::size_t> m_saveLoadLine{0};      // the last SaveLoadEvent's line; 0: none sent
+    std::atomic<std::size_t> m_saveLoadReached{0};   // how many sinks it reached
     GameThreads m_threads;  // last: ended first, while the rooms its jobs use still exist
 };
 

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Output.h"
 #include "ScenarioNotes.h"
@@ -39,15 +42,28 @@ public:
     // sScriptName is not read yet. Any thread.
     void NoteSaveLoad() noexcept { m_saveLoadSent.store(true); }
 
+    // The scenario sent the post-data-load message, at which Kestrova installs its command: a
+    // KestrovaRequestCallback refused before it says so. Any thread.
+    void NotePostDataLoad() noexcept { m_postDataLoadSent.store(true); }
+
+    // The names the console knows, for the nearest one to a command it does not know: called while
+    // printing, under the world's lock, so it must not enter the world. Set before the first record.
+    void SetCommandNames(std::function<std::vector<std::string_view>()> a_names) { m_commandNames = std::move(a_names); }
+
     // Calls found not to fit the receiver script so far.
     [[nodiscard]] std::size_t ReceiverFailures() KESTROVA_EXCLUDES(m_lock);
 
 private:
+    // "SCENARIO:LINE: error: console: ..." for a line the console refused, with the command meant.
+    void PrintRefusal(const hostgame::Record& a_record);
+
     Output& m_output;
     ScenarioNotes& m_notes;
     const std::optional<hostreceiver::ReceiverScript> m_receiver;  // read only: any thread
     const std::string m_receiverFile;
     std::atomic<bool> m_saveLoadSent{false};
+    std::atomic<bool> m_postDataLoadSent{false};
+    std::function<std::vector<std::string_view>()> m_commandNames;
     kestrova::Mutex m_lock;
     std::size_t m_receiverFailures KESTROVA_GUARDED_BY(m_lock) = 0;
 };
