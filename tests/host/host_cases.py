@@ -458,10 +458,11 @@ CASES = {
         scenario="boot\n" + "leaks\n" * 38 + "event StarMapMenu_OnCancle\n", stdout=[],
         stderr=["s.txt:40: error: event: unknown event \"StarMapMenu_OnCancle\"; did you mean StarMapMenu_OnCancel?"],
         no_stderr=["host: wrote", "sfse:"], exit=2, absent_after=[VERSIONLIB]),
-    # Standard input that is no console is a scenario too: read and parsed whole first.
-    "piped_input_is_parsed_whole_before_anything_runs": dict(
-        args=["-"], stdin="leaks\nlod\n", stdout=[], stderr=["-:2: error: unknown command \"lod\"; did you mean load?"],
-        exit=2, absent_after=[VERSIONLIB]),
+    # Standard input runs each line as it comes (a program may drive the host through a pipe): the
+    # first bad line ends the run there.
+    "piped_input_runs_each_line_as_it_comes": dict(
+        args=["-"], stdin="leaks\nlod\nleaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["-:2: error: unknown command \"lod\"; did you mean load?"], exit=2),
     "unknown_event_is_a_malformed_argument": dict(
         scenario="event OnCancel\n", stdout=[],
         stderr=["s.txt:1: error: event: unknown event \"OnCancel\"; did you mean StarMapMenu_OnCancel?"], exit=2),

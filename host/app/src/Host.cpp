@@ -66,25 +66,32 @@ ExitCode RunScenario(const std::vector<ScenarioLine>& a_lines, const std::string
     return ExitCode::kDone;
 }
 
-// The interactive prompt: each line runs as it is typed (a together block once its end is typed);
-// a failing line is told and the prompt goes on.
-void RunPrompt(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
-               const hostgame::World& a_world)
+// Standard input, each line run as it comes (a together block once its end has come): at the
+// interactive prompt a failing line is told and the prompt goes on; otherwise the first ends the run.
+ExitCode RunInput(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
+                  const hostgame::World& a_world, bool a_interactive)
 {
     ScenarioReader reader;
     std::string text;
     while (true) {
-        std::fputs(reader.InBlock() ? "together> " : "starfield> ", stdout);
-        std::fflush(stdout);
+        if (a_interactive) {
+            std::fputs(reader.InBlock() ? "together> " : "starfield> ", stdout);
+            std::fflush(stdout);
+        }
         if (!std::getline(a_input, text) || EndsInput(text) ||
-            (!reader.InBlock() && (text == "exit" || text == "exit\r"))) {
+            (a_interactive && !reader.InBlock() && (text == "exit" || text == "exit\r"))) {
             break;
         }
         ScenarioReader::Step step = reader.Feed(text);
+        std::optional<ExitCode> ended;
         if (step.failure) {
             Err(a_name + ":" + std::to_string(step.failure->line) + ": error: " + step.failure->text);
+            ended = ExitCode::kBadScenario;
         } else if (step.ready) {
-            RunLine(*step.ready, a_name, a_interpreter, a_world);
+            ended = RunLine(*step.ready, a_name, a_interpreter, a_world);
+        }
+        if (ended && !a_interactive) {
+            return *ended;
         }
         if (a_interpreter.QuitRequested()) {
             break;
@@ -92,7 +99,11 @@ void RunPrompt(std::istream& a_input, const std::string& a_name, Interpreter& a_
     }
     if (const auto open = reader.Finish()) {
         Err(a_name + ":" + std::to_string(open->line) + ": error: " + open->text);
+        if (!a_interactive) {
+            return ExitCode::kBadScenario;
+        }
     }
+    return ExitCode::kDone;
 }
 
 // Lists on standard error, as FILE.psc:LINE: error: ..., every function Kestrova calls that the
@@ -237,26 +248,18 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
         Err(refusal);
         return ExitCode::kSetUpFailed;
     }
-    // A scenario file, or standard input that is no console, is read and parsed whole before
-    // anything is written; only the prompt takes its lines one at a time.
+    // A scenario file is read and parsed whole before anything is written. Standard input runs
+    // each line as it comes: a program may drive the host through a pipe, waiting for each answer.
     const bool fromFile = a_options.scenario && *a_options.scenario != "-";
-    const bool interactive = !a_options.scenario && StandardInputIsConsole();
     const std::string scenarioName = fromFile ? *a_options.scenario : a_options.scenario ? "-" : "stdin";
     ParsedScenario scenario;
-    if (!interactive) {
-        std::optional<std::string> text;
-        if (fromFile) {
-            std::string reason;
-            const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
-            text = ReadWholeFile(path, reason);
-            if (!text) {
-                Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
-                return ExitCode::kUnreadableInput;
-            }
-        } else {
-            std::ostringstream input;
-            input << std::cin.rdbuf();
-            text = std::move(input).str();
+    if (fromFile) {
+        std::string reason;
+        const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
+        const std::optional<std::string> text = ReadWholeFile(path, reason);
+        if (!text) {
+            Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
+            return ExitCode::kUnreadableInput;
         }
         scenario = ParseScenario(*text);
         if (scenario.failure) {
@@ -338,10 +341,10 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
                             a_options.receiver ? a_options.receiver->string() : std::string());
     interpreter.SetScenarioName(scenarioName);
     ExitCode status = ExitCode::kDone;
-    if (interactive) {
-        RunPrompt(std::cin, scenarioName, interpreter, world);
-    } else {
+    if (fromFile) {
         status = RunScenario(scenario.lines, scenarioName, interpreter, world);
+    } else {
+        status = RunInput(std::cin, scenarioName, interpreter, world, !a_options.scenario && StandardInputIsConsole());
     }
     interpreter.ReportRepeats();
     if (status == ExitCode::kDone && world.GetCounters().AnyOutstanding()) {
