@@ -23,7 +23,9 @@
 //         "menu" numbers the last menu reported among the distinct menu objects it was shown;
 //         "keeproot" keeps the last menu's movie root, "keptroot:PATH" reads through it later;
 //         "keepvalue:PATH" reads a variable and keeps its value, "keptvalue:PATH" prints the kept
-//         value of that path (its text read then), "releasekept:PATH" releases it.
+//         value of that path (its text read then), "releasekept:PATH" releases it;
+//         "cgf:SCRIPT.FUNCTION" runs the console line CGF "SCRIPT.FUNCTION" 1 2 itself, as a
+//         plug-in calls its receiver.
 
 #include <windows.h>
 
@@ -337,6 +339,11 @@ bool Probe(const RE::Script::SCRIPT_PARAMETER*, const RE::Script::ParsedParamete
             history += " " + std::to_string(number);
             Say("thread %u", number);
         }
+    } else if (text.rfind("cgf:", 0) == 0) {
+        const std::string line = "CGF \"" + text.substr(4) + "\" 1 2";
+        void* console = *reinterpret_cast<void**>(Resolve(ids::ConsoleObject));
+        reinterpret_cast<game::signatures::ExecuteConsoleCommand>(Resolve(ids::ExecuteConsoleCommand))(console,
+                                                                                                       line.c_str());
     } else if (text == "leakstring") {
         auto* kept = new RE::GameString{};
         reinterpret_cast<game::signatures::MakeGameString>(Resolve(ids::MakeGameString))(kept, "kept", 0);

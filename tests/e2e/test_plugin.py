@@ -119,8 +119,8 @@ class Settings(HostTestCase):
         settings = [line for line in run.stdout if line.startswith("settings: ")]
         keys = [key.split("=")[0] for key in DEFAULT_KEYS if "=" in key]
         self.assertEqual(len(settings), 1 + 2 * len(keys), settings)
-        self.assertEqual(settings[0], "settings: not read yet (Kestrova.ini is read at the first save or load: "
-                                      "event SaveLoadEvent)")
+        self.assertEqual(settings[0], "settings: not read yet: Kestrova reads Kestrova.ini at each save or load "
+                                      "(event SaveLoadEvent), and the scenario has sent none")
         first, last = settings[1:1 + len(keys)], settings[1 + len(keys):]
         self.assertEqual([line.split("=")[0] for line in first], [f"settings: {key}" for key in keys])
         self.assertEqual(first[0], "settings: sScriptName=MyFuelReceiver")
@@ -333,7 +333,16 @@ class ReceiverCheck(HostTestCase):
         example receiver script fits it all under --strict."""
         listed = run_host(None, options=["--list-events"], plugins=[])
         self.assertEqual(listed.returncode, 0, listed.stderr)
-        rows = [re.split(r"\s{2,}", line.strip()) for line in listed.stdout[2:] if line.startswith("  ")][:13]
+        # Each entry: its trigger two blanks in, then its function and INI key six blanks in.
+        rows = []
+        for line in listed.stdout[1:]:
+            if not line.startswith("  "):
+                break
+            if not line.startswith("      "):
+                rows.append([line.strip()])
+            else:
+                key = re.fullmatch(r"INI key (\S+), default (\S+)", line.strip())
+                rows[-1] += list(key.groups()) if key else ["-", "-"] if line.strip() == "no INI key" else [line.strip()]
         events = [(trigger, signature.split("(")[0], signature.count("Float "), key, default)
                   for trigger, signature, key, default in rows if trigger.startswith("StarMapMenu_")]
         self.assertEqual(len(events), 12, rows)

@@ -171,11 +171,13 @@ TEST_F(RoomsTest, NotesNameTheirThreadsLineAndTheNearestNameUsed)
     notes.NoteUnset("M", "root1.amuont");
     notes.NoteUnset("M", "root1.amount");
     EXPECT_EQ(notes.Where(), "s.txt:3");
-    EXPECT_EQ(notes.NearestVariable("N", "root1.amount"), "");
+    notes.NoteMissingRead("N", "root1.amount");  // a menu the scenario set nothing on
     EXPECT_EQ(TakeErr(), (std::vector<std::string>{
                              "s.txt:7: note: show: PauseMenus is a new menu; did you mean PauseMenu?",
                              "s.txt:3: note: show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?",
-                             "s.txt:3: note: unset: M has no variable root1.amuont; did you mean root1.amount?"}));
+                             "s.txt:3: note: unset: M has no variable root1.amuont; did you mean root1.amount?",
+                             "game: N has no variable root1.amount (a plug-in read it)"}));
+    EXPECT_EQ(notes.Slips(), 0u);
 }
 
 // A Papyrus call that does not fit the receiver script is counted also while quiet, and printed

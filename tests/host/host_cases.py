@@ -213,22 +213,31 @@ def readme_reference_rows():
 
 def list_events_matches_readme(out, err):
     """--list-events prints the README's table of what Kestrova calls, and the two fuel meter paths
-    the README names."""
+    the README names, in lines of at most 100 columns: each entry's name two blanks in, its
+    details six blanks in."""
     sections = {}
     for line in out:
         if not line.startswith("  "):
             heading = line
             sections[heading] = []
+        elif not line.startswith("      "):
+            sections[heading].append([line.strip()])
         else:
-            sections[heading].append(re.split(r"\s{2,}", line.strip()))
+            sections[heading][-1].append(line.strip())
     tables = list(sections.values())
     problems = [] if len(tables) == 2 else [f"--list-events printed {len(tables)} sections, expected 2"]
-    if tables and tables[0] != readme_reference_rows():
-        problems.append(f"README's table lists {readme_reference_rows()}, --list-events {tables[0]}")
+    problems += [f"a line of {len(line)} columns: {line}" for line in out if len(line) > 100]
+    calls = []
+    for entry in tables[0] if tables else []:
+        key = re.fullmatch(r"INI key (\S+), default (\S+)", entry[-1])
+        calls.append(entry[:2] + (list(key.groups()) if key else ["-", "-"] if entry[-1] == "no INI key" else
+                                  [entry[-1]]))
+    if calls != readme_reference_rows()[1:]:
+        problems.append(f"README's table lists {readme_reference_rows()[1:]}, --list-events {calls}")
     with open(README, encoding="utf-8") as f:
         readme = f.read()
-    fields = tables[1] if len(tables) > 1 else []
-    if [field[:2] for field in fields] != [["amount", AMOUNT], ["data", DATA]]:
+    fields = [[entry[0].split(" ")[0]] + entry[1:] for entry in tables[1]] if len(tables) > 1 else []
+    if fields != [["amount", AMOUNT], ["data", DATA]]:
         problems.append(f"the fuel meter fields are {fields}")
     problems += [f"README lacks the path {field[1]}" for field in fields if f"`{field[1]}`" not in readme]
     return problems
@@ -476,15 +485,26 @@ CASES = {
     "unknown_command_stops_with_its_line_number": dict(
         scenario="# a comment\n\nbogus here\nconsole never run\n", stdout=[],
         stderr=["s.txt:3: error: unknown command \"bogus\""], exit=2),
-    "malformed_argument_stops_with_its_line_number": dict(
-        scenario="leaks\nvar M p bool maybe\nleaks\n",
-        stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
-        stderr=["s.txt:2: error: var: bool takes true or false, not \"maybe\""], exit=2),
+    # The scenario is parsed whole first: a slip anywhere stops the run before anything runs or
+    # is written.
+    "malformed_argument_stops_with_its_line_number_before_anything_runs": dict(
+        scenario="leaks\nvar M p bool maybe\nleaks\n", stdout=[],
+        stderr=["s.txt:2: error: var: bool takes true or false, not \"maybe\""], no_stderr=["host: wrote"], exit=2,
+        absent_after=[VERSIONLIB]),
+    "an_unknown_event_far_down_stops_the_run_before_anything_runs": dict(
+        scenario="boot\n" + "leaks\n" * 38 + "event StarMapMenu_OnCancle\n", stdout=[],
+        stderr=["s.txt:40: error: event: unknown event \"StarMapMenu_OnCancle\"; did you mean StarMapMenu_OnCancel?"],
+        no_stderr=["host: wrote", "sfse:"], exit=2, absent_after=[VERSIONLIB]),
+    # Standard input runs each line as it comes (a program may drive the host through a pipe): the
+    # first bad line ends the run there.
+    "piped_input_runs_each_line_as_it_comes": dict(
+        args=["-"], stdin="leaks\nlod\nleaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        stderr=["-:2: error: unknown command \"lod\"; did you mean load?"], exit=2),
     "unknown_event_is_a_malformed_argument": dict(
         scenario="event OnCancel\n", stdout=[],
         stderr=["s.txt:1: error: event: unknown event \"OnCancel\"; did you mean StarMapMenu_OnCancel?"], exit=2),
     "unknown_command_and_option_get_the_nearest_name": dict(
-        scenario="leaks\nlod\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        scenario="leaks\nlod\n", stdout=[],
         stderr=["s.txt:2: error: unknown command \"lod\"; did you mean load?"], exit=2),
     "unknown_option_gets_the_nearest_name": dict(
         args=["--recevier", "x.psc"], scenario="", stdout=[],
@@ -525,14 +545,48 @@ CASES = {
                      P + "menu callback: GalaxyStarMapMenus (movie yes, root yes)",
                      P + "menu sink 1: GalaxyStarMapMenus opening (open 1)",
                      P + "menu sink 2: GalaxyStarMapMenus opening (open 1)"],
-        stderr=["game: GalaxyStarMapMenu has no variable root1.fuel.text (a plug-in read it); "
-                "did you mean root1.fuel.txt?",
+        # The var line is the slip: its note offers the path read, never the typo.
+        stderr=["s.txt:3: note: var: Kestrova never reads GalaxyStarMapMenu root1.fuel.txt, and a plug-in read "
+                "root1.fuel.text there, which the menu lacks; did you mean root1.fuel.text?",
                 "s.txt:5: note: unset: GalaxyStarMapMenu has no variable root1.fuel.tex; did you mean root1.fuel.txt?",
                 "s.txt:7: note: show: GalaxyStarMapMenus is a new menu; did you mean GalaxyStarMapMenu?"],
-        # Shown once for the four reads (one on its own, three inside repeat), and counted at the end.
-        check=lambda out, err: [] if err.count("has no variable root1.fuel.text") == 2 and
-        "host: note repeated 4 times: game: GalaxyStarMapMenu has no variable root1.fuel.text (a plug-in read it); "
-        "did you mean root1.fuel.txt?" in err else ["the four reads were not shown once and counted"]),
+        no_stderr=["has no variable root1.fuel.text", "did you mean root1.fuel.txt?\ns.txt:3"],
+        # Told once at the var's line for the four reads (one on its own, three inside repeat), and
+        # counted at the end.
+        check=lambda out, err: [] if err.count("s.txt:3: note: var:") == 2 and
+        "host: note repeated 4 times: s.txt:3: note: var: Kestrova never reads GalaxyStarMapMenu root1.fuel.txt"
+        in err else ["the four reads were not told once at the var line and counted"]),
+    # A plug-in's read that misspells a path Kestrova reads is the slip itself: the path set is offered.
+    "a_read_near_a_path_kestrova_reads_offers_that_path": dict(
+        scenario=f"boot\nshow GalaxyStarMapMenu\nvar GalaxyStarMapMenu {DATA} string 5\n"
+                 f"console TestPluginProbe var:{DATA.replace('text_tf', 'txt_tf')}\n",
+        stderr=[f"game: GalaxyStarMapMenu has no variable {DATA.replace('text_tf', 'txt_tf')} (a plug-in read it); "
+                f"did you mean {DATA}?"], no_stderr=["note: var:"]),
+    # A line the game's console refuses is told at the scenario line, with the command meant, and,
+    # before the post-data-load message, that Kestrova installs its command then.
+    "console_lines_the_game_refuses_are_told_at_their_line_with_the_command_meant": dict(
+        scenario="console KestrovaRequestCallback fuelconsumption\nboot\n"
+                 "console KestrovaRequestCalback fuelconsumption\nconsole TestPluginPrbe x\n"
+                 "console TestPluginProbe " + "x" * 256 + "\n",
+        stderr=["s.txt:1: error: console: Script command \"KestrovaRequestCallback\" not found; Kestrova installs "
+                "KestrovaRequestCallback at the post-data-load message (message 2, which boot sends after load), and "
+                "the scenario has sent none yet",
+                "s.txt:3: error: console: Script command \"KestrovaRequestCalback\" not found; did you mean "
+                "KestrovaRequestCallback?",
+                "s.txt:4: error: console: Script command \"TestPluginPrbe\" not found; did you mean TestPluginProbe?",
+                "s.txt:5: error: console: TestPluginProbe: the parameter is longer than 255 bytes"],
+        no_stderr=["KestrovaRequestCallback?;"]),
+    "an_option_value_after_an_equals_sign_gets_the_spelling_meant": dict(
+        args=["--receiver=x.psc"], scenario="", stdout=[],
+        stderr=["host: error: unknown option --receiver=x.psc; did you mean --receiver x.psc? (the value goes after "
+                "a blank)"], exit=2),
+    "a_switch_given_a_value_is_told_it_takes_none": dict(
+        args=["--strict=1"], scenario="", stdout=[],
+        stderr=["host: error: unknown option --strict=1; --strict takes no value"], exit=2),
+    "a_plugin_option_naming_no_file_gets_the_nearest_file_of_its_folder": dict(
+        args=["--plugin", r"Data\SFSE\Plugins\TestPlugn.dll"], scenario="boot\n", stdout=[],
+        stderr=[r"re:^host: error: cannot read the --plugin DLL Data\\SFSE\\Plugins\\TestPlugn\.dll: \w.*; did you "
+                r"mean Data\\SFSE\\Plugins\\TestPlugin\.dll\?\r?$"], exit=10, absent_after=[VERSIONLIB]),
     "unknown_option_is_refused": dict(
         args=["--bogus"], scenario="", stdout=[], stderr=["host: error: unknown option --bogus"], exit=2),
     "receiver_script_checks_every_cgf_call": dict(
@@ -637,22 +691,27 @@ CASES = {
                 "the whole word), not \"maxfuelrange \"; did you mean maxfuelrange?",
                 "re:^s\\.txt:5: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange "
                 "\\(any case, the whole word\\), not \"xyz\"\r?$"],
-        no_stderr=["s.txt:2:", "s.txt:3:"]),
-    # Kestrova reads sScriptName at the first save or load: calls to the default name before it say
+        no_stderr=["s.txt:2: note", "s.txt:3: note"]),
+    # Kestrova reads sScriptName at the first save or load: calls to another script before it say
     # so; after it they are plain errors.
     "calls_to_another_script_before_any_save_or_load_say_the_ini_is_not_read_yet": dict(
         args=["--receiver", "MyFuelReceiver.psc"],
         files={"MyFuelReceiver.psc": RECEIVER.replace("KestrovaReceiverScript", "MyFuelReceiver"),
                r"Data/SFSE/Plugins/Kestrova.ini": "[Papyrus]\r\nsScriptName=MyFuelReceiver\r\n"},
-        scenario="console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n"
+        # The hint is for a plug-in's calls (here the probe's): a CGF line the scenario types names
+        # its script itself.
+        scenario="boot\nconsole TestPluginProbe cgf:KestrovaReceiverScript.OnCancel\n"
                  "console CGF \"MyFuelReceiver.OnCancel\" 1\n"
-                 "event SaveLoadEvent\nconsole CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n",
-        stderr=["papyrus: error: s.txt:1: MyFuelReceiver.psc:1: KestrovaReceiverScript.OnCancel is not a function of the "
+                 "console CGF \"KestrovaReceiverScript.OnCancel\" 1 2\n"
+                 "event SaveLoadEvent\nconsole TestPluginProbe cgf:KestrovaReceiverScript.OnCancel\n",
+        stderr=["papyrus: error: s.txt:2: MyFuelReceiver.psc:1: KestrovaReceiverScript.OnCancel is not a function of the "
                 "receiver script MyFuelReceiver; Kestrova reads sScriptName from Kestrova.ini at the first save or "
                 "load (event SaveLoadEvent), and the scenario has sent none yet",
-                "re:^papyrus: error: s\\.txt:2: MyFuelReceiver\\.psc:3: MyFuelReceiver\\.OnCancel takes 2 arguments, "
+                "re:^papyrus: error: s\\.txt:3: MyFuelReceiver\\.psc:3: MyFuelReceiver\\.OnCancel takes 2 arguments, "
                 "the call passes 1\r?$",
                 "re:^papyrus: error: s\\.txt:4: MyFuelReceiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
+                "function of the receiver script MyFuelReceiver\r?$",
+                "re:^papyrus: error: s\\.txt:6: MyFuelReceiver\\.psc:1: KestrovaReceiverScript\\.OnCancel is not a "
                 "function of the receiver script MyFuelReceiver\r?$"],
         no_stderr=["is not sScriptName"]),
     # A ScriptName that is not sScriptName is told once, naming both lines; the calls it spoils
@@ -672,11 +731,18 @@ CASES = {
         check=lambda out, err: [] if err.count("is not sScriptName") == 1 and err.count("papyrus: ") == 1 else
         ["the ScriptName was told more than once, or a call got an error of its own"],
         no_stderr=["papyrus: error", "calls do not fit", "s.txt:5:"], exit=5),
-    # The test plug-ins log no reload: nothing read yet; inside repeat nothing is printed.
-    "settings_before_any_reload_says_when_kestrova_reads_them": dict(
-        scenario="boot\nrepeat 2 settings\nsettings\n",
-        stdout_tail=[r"re:repeat: 2 runs in .*",
-                     "settings: not read yet (Kestrova.ini is read at the first save or load: event SaveLoadEvent)"]),
+    # The test plug-ins log no reload: settings says why nothing was read; inside repeat nothing is printed.
+    "settings_without_a_reload_says_why_nothing_was_read": dict(
+        cases=[("settings\n", "settings: nothing read: no plug-in is loaded yet (load or boot loads them)"),
+               ("boot\nrepeat 2 settings\nsettings\n", "settings: not read yet: Kestrova reads Kestrova.ini at each "
+                "save or load (event SaveLoadEvent), and the scenario has sent none"),
+               ("load\nevent SaveLoadEvent\nsettings\n", "settings: not read: the SaveLoadEvent at s.txt:2 reached no "
+                "sink (Kestrova registers its sinks at message 2)"),
+               ("boot\nevent SaveLoadEvent\nsettings\n", "settings: no reload logged: the SaveLoadEvent at s.txt:2 "
+                "reached a sink, and Kestrova reloads only while neither MainMenu nor PauseMenu is open")],
+        expand=lambda case: (dict(scenario=scenario, stdout_tail=[line],
+                                  check=lambda out, err: [] if sum(l.startswith("settings:") for l in out) == 1
+                                  else ["settings printed inside repeat"]) for scenario, line in case["cases"])),
     "strict_without_receiver_is_refused": dict(
         args=["--strict"], scenario="leaks\n", stdout=[], stderr=["host: error: --strict needs --receiver"], exit=2),
     "unreadable_receiver_script_is_named_with_the_reason": dict(
@@ -753,7 +819,7 @@ CASES = {
     "together_reports_the_failing_line_and_malformed_blocks": dict(
         scenario="together 2\nleaks\non script1 event Nothing\nend\nleaks\n",
         check=lambda out, err: [] if len(out) <= 2 else ["the scenario went on after the failure"],
-        stderr=["s.txt:3: error: event: unknown event \"Nothing\""], exit=2),
+        stderr=["s.txt:3: error: on: event: unknown event \"Nothing\""], exit=2),
     "together_blocks_hold_no_block_and_are_not_repeated": dict(
         scenario="together 2\ntogether 3\n", stdout=[],
         stderr=["s.txt:2: error: together: a block cannot hold another"], exit=2),
@@ -762,7 +828,7 @@ CASES = {
         stderr=["s.txt:1: error: on takes a game thread (main, interface, script, script1 ... script16), not \"gui\""],
         exit=2),
     "end_without_together_is_refused": dict(
-        scenario="leaks\nend\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        scenario="leaks\nend\n", stdout=[],
         stderr=["s.txt:2: error: end without together"], exit=2),
     "together_without_end_is_refused": dict(
         scenario="together 3\nleaks\n", stdout=[], stderr=["s.txt:1: error: together without end"], exit=2),
@@ -859,6 +925,8 @@ REFUSED_CGF = ("host: error: --strict: the game's console refused 1 line (CGF ex
 MISFIT = "host: error: --strict: 1 call does not fit the receiver script"
 REQUEST = "console KestrovaRequestCallback fuelconsumption\n"
 MISFITTING_CALL = "console CGF \"KestrovaReceiverScript.OnCancle\" 1 2\n"
+SLIP_ONE = "host: error: --strict: 1 scenario line reached nothing of Kestrova's (the notes above name it)"
+UNREACHED = "s.txt:2: note: event: StarMapMenu_OnCancel reached no sink of any plug-in: "
 for name, extra, scenario, printed, exit_code in [
         ("strict_fails_a_scenario_that_loads_nothing", {}, "leaks\n", [NO_LOAD_LINE], 7),
         ("strict_fails_a_run_whose_plugins_were_all_skipped",
@@ -883,7 +951,26 @@ for name, extra, scenario, printed, exit_code in [
         ("strict_with_nothing_loaded_a_refused_line_and_a_misfit_ends_with_7", {},
          REQUEST + MISFITTING_CALL, [NO_LOAD_LINE, REFUSED_ONE, MISFIT], 7),
         ("strict_with_a_refused_line_and_a_misfit_ends_with_9", {}, "boot\n" + REQUEST + MISFITTING_CALL,
-         [REFUSED_ONE, MISFIT], 9)]:
+         [REFUSED_ONE, MISFIT], 9),
+        # An event that reaches no sink is noted at its line with what would register one; a run
+        # that loaded nothing ends with 7 all the same.
+        ("strict_fails_an_event_that_reaches_no_sink_after_load_alone",
+         dict(stderr=[UNREACHED + "Kestrova registers its sinks at message 2 (the post-data-load message), and the "
+                      "scenario has sent none since load (boot sends it after load)"], no_stderr=["s.txt:4: note"]),
+         "load\nevent StarMapMenu_OnCancel\nmessage 2\nevent StarMapMenu_OnCancel\n", [SLIP_ONE], 11),
+        ("strict_with_nothing_loaded_and_an_event_that_reaches_no_sink_ends_with_7",
+         dict(stderr=[UNREACHED + "no plug-in is loaded yet (boot loads them and sends message 2, the post-data-load "
+                      "message, at which Kestrova registers its sinks)"]),
+         "leaks\nevent StarMapMenu_OnCancel\n", [NO_LOAD_LINE, SLIP_ONE], 7),
+        # The scenario's own slips: a request word Kestrova does not take (the test plug-in has no
+        # such command: refused too), a var path Kestrova never reads.
+        ("strict_fails_a_request_word_kestrova_does_not_take_before_the_refusal_it_meets",
+         dict(stderr=["s.txt:2: note: console: KestrovaRequestCallback reads fuelconsumption or maxfuelrange"]),
+         "boot\nconsole KestrovaRequestCallback abc\n", [SLIP_ONE, REFUSED_ONE], 11),
+        ("strict_fails_a_var_path_kestrova_never_reads",
+         dict(stderr=["s.txt:3: note: var: Kestrova never reads GalaxyStarMapMenu root1.fuel.txt"]),
+         "boot\nshow GalaxyStarMapMenu\nvar GalaxyStarMapMenu root1.fuel.txt string 5\n"
+         "console TestPluginProbe var:root1.fuel.text\n", [SLIP_ONE], 11)]:
     CASES[name] = dict(args=STRICT, scenario=scenario, exit=exit_code,
                        check=lambda out, err, printed=printed: [] if [
                            line for line in err.splitlines() if line.startswith("host: error: --strict")] == printed
@@ -905,8 +992,10 @@ def log_line_follows_each_loaded_plugin(out, err):
     """Each plug-in whose load entry ran is followed by the log file it writes, in the prefix's own
     Documents folder; a skipped one gets none."""
     lines = err.splitlines()
+    # Under Wine, also as the machine's own (Unix) path, inside the prefix's Documents folder.
     log = (r'sfse: TestPlugin\.dll logs to "C:\\users\\[^\\]+\\Documents\\My Games\\Starfield\\SFSE\\Logs\\'
-           r'Kestrova host test plug-in\.log"')
+           r'Kestrova host test plug-in\.log", on this machine "/\S.*/(drive_c|dosdevices/c:)/users/[^/]+/Documents/'
+           r'My Games/Starfield/SFSE/Logs/Kestrova host test plug-in\.log"')
     at = lines.index(LOADED) if LOADED in lines else -1
     problems = [] if at >= 0 and at + 1 < len(lines) and re.fullmatch(log, lines[at + 1]) else [
         "the loaded line is not followed by the log file's line"]
@@ -961,7 +1050,7 @@ CASES.update({
             "s.txt:1: error: on takes a game thread (main, interface, script, script1 ... script16), not "
             "\"script17\""] else ["the error is not the one line without a suggestion"], exit=2),
     "a_misspelt_thread_gets_the_nearest_name": dict(
-        scenario="leaks\non scirpt1 leaks\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"],
+        scenario="leaks\non scirpt1 leaks\n", stdout=[],
         stderr=["s.txt:2: error: on takes a game thread (main, interface, script, script1 ... script16), not "
                 "\"scirpt1\"; did you mean script1?"], exit=2),
 })
@@ -1076,7 +1165,8 @@ CASES.update({
 
 
 def freed_menu_cases(case):
-    """One case per use of a freed star map: the scenario line and the part the report names."""
+    """One case per row of case["cases"]: one use of a freed star map, the scenario line and the
+    part the report names."""
     for line, part in case["cases"]:
         yield dict(scenario=FREED_MENU_SETUP + line + "\nleaks\n",
                    stdout_tail=["leaks: game strings 0, GFx values 4, managed strings 1",

@@ -20,6 +20,7 @@
 #include "Output.h"
 #include "hostgame/AddressLibrary.h"
 #include "hostgame/World.h"
+#include "hostreceiver/NearestName.h"
 #include "hostreceiver/ReceiverCheck.h"
 #include "hostreceiver/ReceiverScript.h"
 #include "hostreceiver/SettingsCheck.h"
@@ -31,91 +32,74 @@ namespace {
 
 using hostbase::ExitCode;
 
-// A line that begins with Ctrl-D or Ctrl-Z ends the input: Wine's console hands both over as
-// bytes instead of ending the stream.
-bool EndsInput(std::string_view a_line) noexcept
+// Runs one ready line; what the run ends with, if it ends there.
+std::optional<ExitCode> RunLine(const ScenarioLine& a_line, const std::string& a_name, Interpreter& a_interpreter,
+                                const hostgame::World& a_world)
 {
-    return !a_line.empty() && (a_line.front() == '\x04' || a_line.front() == '\x1A');
+    const std::uint64_t brokenBefore = a_world.BrokenCalls();
+    const Outcome failure = a_interpreter.Run(a_line);
+    if (a_world.BrokenCalls() != brokenBefore) {
+        // The plug-in and the game disagree on a class layout: what follows would be garbage.
+        Err(a_name + ":" + std::to_string(a_line.number) +
+            ": error: a plug-in called a game object through a vtable slot it does not have");
+        return ExitCode::kBrokenCall;
+    }
+    if (failure) {
+        Err(a_name + ":" + std::to_string(failure->line ? failure->line : a_line.number) + ": error: " +
+            failure->text);
+        return failure->exitCode;
+    }
+    return std::nullopt;
 }
 
-// Runs the lines of a_input; stops at the first bad line unless a_interactive. The lines of a
-// together block are gathered up to its end and run as one.
-ExitCode RunLines(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
-                  const hostgame::World& a_world, bool a_interactive)
+// Runs a scenario parsed whole; stops at the first failing line.
+ExitCode RunScenario(const std::vector<ScenarioLine>& a_lines, const std::string& a_name, Interpreter& a_interpreter,
+                     const hostgame::World& a_world)
 {
-    std::string text;
-    std::size_t number = 0;
-    std::optional<ScenarioLine> block;  // a together block being gathered
-    while (true) {
-        if (a_interactive) {
-            std::fputs(block ? "together> " : "starfield> ", stdout);
-            std::fflush(stdout);
-        }
-        if (!std::getline(a_input, text)) {
-            break;
-        }
-        ++number;
-        // Editors on Windows may begin a UTF-8 file with a byte-order mark.
-        if (number == 1 && text.starts_with("\xEF\xBB\xBF")) {
-            text.erase(0, 3);
-        }
-        if (EndsInput(text) || (a_interactive && !block && (text == "exit" || text == "exit\r"))) {
-            break;
-        }
-        ParsedLine parsed = ParseScenarioLine(text);
-        std::optional<Failure> failure;
-        if (!parsed.error.empty()) {
-            failure = Failure{parsed.error, number};
-        }
-        std::optional<ScenarioLine> ready;
-        if (!failure && parsed.command) {
-            ScenarioLine line{std::move(*parsed.command), number};
-            const bool opens = std::holds_alternative<TogetherCommand>(line.command);
-            if (block) {
-                auto& together = std::get<TogetherCommand>(block->command);
-                if (std::holds_alternative<EndCommand>(line.command)) {
-                    if (together.body.empty()) {
-                        failure = Failure{"together: the block has no lines", number};
-                    } else {
-                        ready = std::move(block);
-                    }
-                    block.reset();
-                } else if (opens) {
-                    failure = Failure{"together: a block cannot hold another", number};
-                    block.reset();
-                } else {
-                    together.body.push_back(std::move(line));
-                }
-            } else if (opens) {
-                block = std::move(line);
-            } else {
-                ready = std::move(line);
-            }
-        }
-        const std::uint64_t brokenBefore = a_world.BrokenCalls();
-        if (!failure && ready) {
-            failure = a_interpreter.Run(*ready);
-        }
-        if (a_world.BrokenCalls() != brokenBefore) {
-            // The plug-in and the game disagree on a class layout: what follows would be garbage.
-            Err(a_name + ":" + std::to_string(number) +
-                ": error: a plug-in called a game object through a vtable slot it does not have");
-            if (!a_interactive) {
-                return ExitCode::kBrokenCall;
-            }
-        }
-        if (failure) {
-            Err(a_name + ":" + std::to_string(failure->line ? failure->line : number) + ": error: " + failure->text);
-            if (!a_interactive) {
-                return failure->exitCode;
-            }
+    for (const ScenarioLine& line : a_lines) {
+        if (const auto ended = RunLine(line, a_name, a_interpreter, a_world)) {
+            return *ended;
         }
         if (a_interpreter.QuitRequested()) {
             break;
         }
     }
-    if (block) {
-        Err(a_name + ":" + std::to_string(block->number) + ": error: together without end");
+    return ExitCode::kDone;
+}
+
+// Standard input, each line run as it comes (a together block once its end has come): at the
+// interactive prompt a failing line is told and the prompt goes on; otherwise the first ends the run.
+ExitCode RunInput(std::istream& a_input, const std::string& a_name, Interpreter& a_interpreter,
+                  const hostgame::World& a_world, bool a_interactive)
+{
+    ScenarioReader reader;
+    std::string text;
+    while (true) {
+        if (a_interactive) {
+            std::fputs(reader.InBlock() ? "together> " : "starfield> ", stdout);
+            std::fflush(stdout);
+        }
+        if (!std::getline(a_input, text) || EndsInput(text) ||
+            (a_interactive && !reader.InBlock() && (text == "exit" || text == "exit\r"))) {
+            break;
+        }
+        ScenarioReader::Step step = reader.Feed(text);
+        std::optional<ExitCode> ended;
+        if (step.failure) {
+            Err(a_name + ":" + std::to_string(step.failure->line) + ": error: " + step.failure->text);
+            ended = ExitCode::kBadScenario;
+        } else if (step.ready) {
+            ended = RunLine(*step.ready, a_name, a_interpreter, a_world);
+        }
+        if (ended && !a_interactive) {
+            return *ended;
+        }
+        if (a_interpreter.QuitRequested()) {
+            break;
+        }
+    }
+    if (const auto open = reader.Finish()) {
+        Err(a_name + ":" + std::to_string(open->line) + ": error: " + open->text);
         if (!a_interactive) {
             return ExitCode::kBadScenario;
         }
@@ -131,11 +115,12 @@ struct ReceiverCounts {
     std::size_t settings = 0;   // lines of Kestrova.ini that Kestrova does not read
 };
 
-// With --strict, the run fails unless a plug-in ran and every console line and call fit: one line
-// for each failure, and the exit code of the first of them in the order of their causes (a skipped
-// --plugin is why nothing loaded, and nothing loaded or a refused line is why calls are missing).
+// With --strict, the run fails unless a plug-in ran, every scenario line reached Kestrova, and
+// every console line and call fit: one line for each failure, and the exit code of the first of
+// them in the order of their causes (a skipped --plugin is why nothing loaded, nothing loaded is
+// why events reach nothing, and nothing loaded or a refused line is why calls are missing).
 ExitCode StrictVerdict(const hostsfse::ScriptExtender& a_loader, const hostgame::ConsoleRefusals& a_refusals,
-                       const ReceiverCounts& a_receiver)
+                       std::size_t a_slips, const ReceiverCounts& a_receiver)
 {
     std::vector<ExitCode> failed;
     const auto fail = [&](ExitCode a_code, const std::string& a_text) {
@@ -153,6 +138,11 @@ ExitCode StrictVerdict(const hostsfse::ScriptExtender& a_loader, const hostgame:
         fail(ExitCode::kNoPluginLoaded, a_loader.LoadRan()
                                             ? "no plug-in was loaded (the sfse: lines above say why)"
                                             : "no plug-in was loaded: the scenario has no load or boot line");
+    }
+    if (a_slips != 0) {
+        fail(ExitCode::kScenarioSlip, std::to_string(a_slips) + " scenario line" + (a_slips == 1 ? "" : "s") +
+                                          " reached nothing of Kestrova's (the notes above name " +
+                                          (a_slips == 1 ? "it)" : "them)"));
     }
     if (a_refusals.count != 0) {
         fail(ExitCode::kConsoleRefused, "the game's console refused " + std::to_string(a_refusals.count) +
@@ -200,6 +190,25 @@ std::string CheckoutRefusal()
     return {};
 }
 
+// "; did you mean FOLDER\NAME?" with the file of a_path's folder nearest its name, or empty.
+std::string NearestFileHint(const std::filesystem::path& a_path)
+{
+    std::error_code failure;
+    const std::filesystem::path folder = a_path.parent_path();
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, failure), end;
+         !failure && entry != end; entry.increment(failure)) {
+        if (entry->is_regular_file(failure)) {
+            const std::u8string name = entry->path().filename().u8string();
+            names.emplace_back(name.begin(), name.end());
+        }
+    }
+    const std::vector<std::string_view> known(names.begin(), names.end());
+    const std::u8string missing = a_path.filename().u8string();
+    const auto nearest = hostreceiver::NearestName(std::string(missing.begin(), missing.end()), known);
+    return nearest ? "; did you mean " + hostsfse::PathText(folder / std::filesystem::u8path(*nearest)) + "?" : "";
+}
+
 // Why the --plugin DLL cannot be read, or empty: looked at before the host writes anything.
 std::string UnreadablePlugin(const std::filesystem::path& a_path)
 {
@@ -210,7 +219,8 @@ std::string UnreadablePlugin(const std::filesystem::path& a_path)
     const HANDLE file = ::CreateFileW(a_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return hostsfse::SystemErrorText(::GetLastError());
+        const DWORD error = ::GetLastError();
+        return hostsfse::SystemErrorText(error) + (error == ERROR_FILE_NOT_FOUND ? NearestFileHint(a_path) : "");
     }
     ::CloseHandle(file);
     return {};
@@ -248,15 +258,23 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
         Err(refusal);
         return ExitCode::kSetUpFailed;
     }
-    std::optional<std::string> scenario;
+    // A scenario file is read and parsed whole before anything is written. Standard input runs
+    // each line as it comes: a program may drive the host through a pipe, waiting for each answer.
     const bool fromFile = a_options.scenario && *a_options.scenario != "-";
+    const std::string scenarioName = fromFile ? *a_options.scenario : a_options.scenario ? "-" : "stdin";
+    ParsedScenario scenario;
     if (fromFile) {
         std::string reason;
         const std::filesystem::path path = std::filesystem::u8path(*a_options.scenario);
-        scenario = ReadWholeFile(path, reason);
-        if (!scenario) {
+        const std::optional<std::string> text = ReadWholeFile(path, reason);
+        if (!text) {
             Err("host: error: cannot read the scenario " + hostsfse::PathText(path) + ": " + reason);
             return ExitCode::kUnreadableInput;
+        }
+        scenario = ParseScenario(*text);
+        if (scenario.failure) {
+            Err(scenarioName + ":" + std::to_string(scenario.failure->line) + ": error: " + scenario.failure->text);
+            return ExitCode::kBadScenario;
         }
     }
     std::optional<hostreceiver::ReceiverCheck> receiver;
@@ -331,24 +349,21 @@ hostbase::ExitCode RunHost(const HostOptions& a_options)
     loader.OnLoaded([&settingsErrors] { settingsErrors += ReportSettingsFile(); });
 
     Interpreter interpreter(world, loader, std::move(receiver));
+    interpreter.SetScenarioName(scenarioName);
     // After the line that says where the game folder is, before any plug-in runs.
     interpreter.ReportReceiverScript();
     ExitCode status = ExitCode::kDone;
     if (fromFile) {
-        std::istringstream file(*scenario);
-        interpreter.SetScenarioName(*a_options.scenario);
-        status = RunLines(file, *a_options.scenario, interpreter, world, false);
+        status = RunScenario(scenario.lines, scenarioName, interpreter, world);
     } else {
-        const bool interactive = !a_options.scenario && StandardInputIsConsole();
-        interpreter.SetScenarioName(a_options.scenario ? "-" : "stdin");
-        status = RunLines(std::cin, a_options.scenario ? "-" : "stdin", interpreter, world, interactive);
+        status = RunInput(std::cin, scenarioName, interpreter, world, !a_options.scenario && StandardInputIsConsole());
     }
     interpreter.ReportRepeats();
     if (status == ExitCode::kDone && world.GetCounters().AnyOutstanding()) {
         Out(LeaksLine(world.GetCounters()));
     }
     if (status == ExitCode::kDone && a_options.strict) {
-        return StrictVerdict(loader, world.RefusedConsoleLines(),
+        return StrictVerdict(loader, world.RefusedConsoleLines(), interpreter.Slips(),
                              {interpreter.ScriptFunctionErrors(), interpreter.ScriptNameErrors(),
                               interpreter.ReceiverFailures(), settingsErrors});
     }

@@ -1,5 +1,6 @@
 #include "Interpreter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -31,6 +32,16 @@ Interpreter::Interpreter(hostgame::World& a_world, hostsfse::ScriptExtender& a_l
       m_printer(m_output, m_notes, std::move(a_receiver))
 {
     m_world.SetRecording(false);  // the printer prints; nothing needs keeping
+    m_printer.SetCommandNames([this] {
+        // The names are the game's or a plug-in's, kept for the whole process.
+        std::vector<std::string_view> names;
+        for (const RE::Script::SCRIPT_FUNCTION& record : m_world.CommandTable()) {
+            if (record.functionName) {
+                names.emplace_back(record.functionName);
+            }
+        }
+        return names;
+    });
     m_world.SetListener([this](const hostgame::Record& a_record) { m_printer.Print(a_record); });
 }
 
@@ -61,15 +72,39 @@ void Interpreter::Print(std::string_view a_text)
     }
 }
 
-void Interpreter::NoteEvent(std::string_view a_name)
+void Interpreter::NoteEvent(std::string_view a_name, std::size_t a_reached)
 {
     if (a_name == "SaveLoadEvent") {
         m_printer.NoteSaveLoad();
-        // Kestrova reads its settings at a save or load unless one of these menus is open.
-        if (!m_world.IsMenuOpen("MainMenu") && !m_world.IsMenuOpen("PauseMenu")) {
+        m_saveLoadLine.store(m_notes.Line());
+        m_saveLoadReached.store(a_reached);
+        // Kestrova reads its settings at a save or load its sink hears, unless one of these menus
+        // is open.
+        if (a_reached != 0 && !m_world.IsMenuOpen("MainMenu") && !m_world.IsMenuOpen("PauseMenu")) {
             std::string reason;
             m_printer.NoteReload(ReadWholeFile(SettingsFilePath(), reason));
         }
+    }
+    if (a_reached != 0) {
+        return;
+    }
+    const std::string what = "event: " + std::string(a_name) + " reached no sink of any plug-in: ";
+    if (!m_loaded.load()) {
+        m_notes.NoteSlip(what + "no plug-in is loaded yet (boot loads them and sends message 2, the post-data-load "
+                                "message, at which Kestrova registers its sinks)");
+    } else if (!m_postDataLoadSent.load()) {
+        m_notes.NoteSlip(what + "Kestrova registers its sinks at message 2 (the post-data-load message), and the "
+                                "scenario has sent none since load (boot sends it after load)");
+    } else {
+        m_notes.NoteSlip(what + "none registered one at message 2 (the sfse: lines above say which plug-ins loaded)");
+    }
+}
+
+void Interpreter::NoteMessage(std::uint32_t a_type)
+{
+    if (a_type == SFSE::MessagingInterface::kPostDataLoad) {
+        m_postDataLoadSent.store(true);
+        m_printer.NotePostDataLoad();
     }
 }
 
@@ -194,7 +229,25 @@ std::string Interpreter::SettingsLines()
             return lines;
         }
     }
-    return "settings: not read yet (Kestrova.ini is read at the first save or load: event SaveLoadEvent)";
+    const auto& plugins = m_loader.Plugins();
+    if (std::none_of(plugins.begin(), plugins.end(),
+                     [](const hostsfse::LoadedPlugin& a_plugin) { return a_plugin.loadSucceeded; })) {
+        return m_loader.LoadRan() ? "settings: nothing read: no plug-in was loaded (the sfse: lines above say why)"
+                                  : "settings: nothing read: no plug-in is loaded yet (load or boot loads them)";
+    }
+    const std::size_t saveLoad = m_saveLoadLine.load();
+    if (saveLoad == 0) {
+        return "settings: not read yet: Kestrova reads Kestrova.ini at each save or load (event SaveLoadEvent), and "
+               "the scenario has sent none";
+    }
+    const std::string where = m_notes.Where();
+    const std::string at = where.substr(0, where.rfind(':') + 1) + std::to_string(saveLoad);
+    if (m_saveLoadReached.load() == 0) {
+        return "settings: not read: the SaveLoadEvent at " + at +
+               " reached no sink (Kestrova registers its sinks at message 2)";
+    }
+    return "settings: no reload logged: the SaveLoadEvent at " + at +
+           " reached a sink, and Kestrova reloads only while neither MainMenu nor PauseMenu is open";
 }
 
 }  // namespace hostapp

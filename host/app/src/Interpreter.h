@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ public:
     // Its errors told in the run: of functions Kestrova calls, and of the script's name.
     [[nodiscard]] std::size_t ScriptFunctionErrors() { return m_printer.ScriptFunctionErrors(); }
     [[nodiscard]] std::size_t ScriptNameErrors() { return m_printer.ScriptNameErrors(); }
+    // The scenario lines that reached nothing of Kestrova's, each noted at its line.
+    [[nodiscard]] std::size_t Slips() { return m_notes.Slips(); }
 
     // --- what the commands run with ---------------------------------------------------------------
 
@@ -64,10 +67,14 @@ public:
     [[nodiscard]] bool Quiet() { return m_output.Quiet(); }
     void SetQuiet(int a_change) { m_output.SetQuiet(a_change); }
 
-    // The scenario delivered the event a_name to its sinks: at a SaveLoadEvent with neither the
-    // main menu nor the pause menu open, Kestrova reloads Kestrova.ini, and the receiver check
+    // The scenario delivered the event a_name, which reached a_reached sinks: one that reached none
+    // is a slip, noted with what would register one; at a SaveLoadEvent a sink heard with neither
+    // the main menu nor the pause menu open, Kestrova reloads Kestrova.ini, and the receiver check
     // holds what it read.
-    void NoteEvent(std::string_view a_name);
+    void NoteEvent(std::string_view a_name, std::size_t a_reached);
+
+    // The scenario sent the script extender's message of type a_type.
+    void NoteMessage(std::uint32_t a_type);
 
     // Each line of a_text on standard output.
     void Print(std::string_view a_text);
@@ -96,7 +103,8 @@ public:
     Outcome ReplaceFile(const std::string& a_from, const std::string& a_to);
 
     // "settings: KEY=VALUE" for each setting the last reload logged, in the log file of the first
-    // loaded plug-in whose log holds one; else one line saying that none was read yet.
+    // loaded plug-in whose log holds one; else one line saying why nothing was read: no plug-in
+    // loaded, no save or load sent, none heard, or heard and no reload logged.
     [[nodiscard]] std::string SettingsLines();
 
     // The process's memory: "memory: private bytes N, committed private bytes M".
@@ -110,6 +118,9 @@ private:
     RecordPrinter m_printer;
     std::atomic<bool> m_loaded{false};
     std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_postDataLoadSent{false};
+    std::atomic<std::size_t> m_saveLoadLine{0};      // the last SaveLoadEvent's line; 0: none sent
+    std::atomic<std::size_t> m_saveLoadReached{0};   // how many sinks it reached
     GameThreads m_threads;  // last: ended first, while the rooms its jobs use still exist
 };
 

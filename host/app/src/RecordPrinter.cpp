@@ -5,6 +5,7 @@
 
 #include "hostgame/ConsoleSyntax.h"
 #include "hostreceiver/NearestName.h"
+#include "hostreceiver/ReceiverReference.h"
 #include "hostreceiver/SettingsCheck.h"
 
 namespace hostapp {
@@ -132,9 +133,8 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
         m_output.Once("game: " + a_record.text);
         return;
     case Kind::kMissingVariable:
-        // The suggestion comes from what the scenario set, not from the world (whose lock is held).
-        m_output.Once("game: " + a_record.menu + " has no variable " + a_record.text + " (a plug-in read it)" +
-                      m_notes.NearestVariable(a_record.menu, a_record.text));
+        // Told from what the scenario set, not from the world (whose lock is held).
+        m_notes.NoteMissingRead(a_record.menu, a_record.text);
         return;
     case Kind::kConsoleLine:
         if (!m_output.Quiet()) {
@@ -145,6 +145,9 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
     case Kind::kConsolePrint:
         if (!m_output.Quiet()) {
             m_output.Print("console: " + a_record.text);
+        }
+        if (a_record.refused) {
+            PrintRefusal(a_record);
         }
         return;
     case Kind::kPapyrusCall:
@@ -182,7 +185,8 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
         }
         return;
     }
-    if (!m_saveLoadSent.load() && !m_receiver->scriptName.empty() &&
+    // A line the scenario typed names its script itself: the INI does not come into it.
+    if (!a_record.call.typed && !m_saveLoadSent.load() && !m_receiver->scriptName.empty() &&
         !hostreceiver::SameName(m_receiver->scriptName, a_record.call.script)) {
         *receiverError += "; Kestrova reads sScriptName from Kestrova.ini at the first save or load (event "
                           "SaveLoadEvent), and the scenario has sent none yet";
@@ -193,6 +197,33 @@ void RecordPrinter::Print(const hostgame::Record& a_record)
     const std::size_t line = hostreceiver::CallLine(*m_receiver, a_record.call.script, a_record.call.function);
     m_output.Error("papyrus: error: " + m_notes.Where() + ": " + m_receiverFile + ":" + std::to_string(line) + ": " +
                    *receiverError);
+}
+
+void RecordPrinter::PrintRefusal(const hostgame::Record& a_record)
+{
+    std::string text = a_record.text;
+    if (text.ends_with('.')) {
+        text.pop_back();
+    }
+    const std::string_view command = a_record.refusedCommand;
+    std::string_view meant;  // the command the line was meant to run
+    if (hostreceiver::SameName(command, hostreceiver::kRequestCommand)) {
+        meant = hostreceiver::kRequestCommand;
+    } else if (!command.empty()) {
+        std::vector<std::string_view> names = m_commandNames ? m_commandNames() : std::vector<std::string_view>();
+        names.push_back("CGF");
+        names.push_back(hostreceiver::kRequestCommand);  // installed at the post-data-load message
+        if (const auto nearest = hostreceiver::NearestName(command, names)) {
+            meant = *nearest;
+            text += "; did you mean " + std::string(meant) + "?";
+        }
+    }
+    if (meant == hostreceiver::kRequestCommand && !m_postDataLoadSent.load()) {
+        text += "; Kestrova installs " + std::string(hostreceiver::kRequestCommand) +
+                " at the post-data-load message (message 2, which boot sends after load), and the scenario has sent "
+                "none yet";
+    }
+    m_output.Once(m_notes.Where() + ": error: console: " + text);
 }
 
 std::size_t RecordPrinter::ReceiverFailures()

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,6 +53,14 @@ public:
     // thread's line: the errors of the receiver script this makes due are told. Any thread.
     void NoteReload(std::optional<std::string> a_text) KESTROVA_EXCLUDES(m_lock);
 
+    // The scenario sent the post-data-load message, at which Kestrova installs its command: a
+    // KestrovaRequestCallback refused before it says so. Any thread.
+    void NotePostDataLoad() noexcept { m_postDataLoadSent.store(true); }
+
+    // The names the console knows, for the nearest one to a command it does not know: called while
+    // printing, under the world's lock, so it must not enter the world. Set before the first record.
+    void SetCommandNames(std::function<std::vector<std::string_view>()> a_names) { m_commandNames = std::move(a_names); }
+
     // Calls found not to fit the receiver script so far (not those an error of the script whole
     // spoils).
     [[nodiscard]] std::size_t ReceiverFailures() KESTROVA_EXCLUDES(m_lock);
@@ -66,12 +76,16 @@ private:
     void NoteConsoleLine(const std::string& a_line) KESTROVA_EXCLUDES(m_lock);
     // Notes for the stof_exception arguments of a call to a function Kestrova calls.
     void NoteNoNumber(const hostgame::PapyrusCall& a_call) KESTROVA_EXCLUDES(m_lock);
+    // "SCENARIO:LINE: error: console: ..." for a line the console refused, with the command meant.
+    void PrintRefusal(const hostgame::Record& a_record);
 
     Output& m_output;
     ScenarioNotes& m_notes;
     const std::optional<hostreceiver::ReceiverScript> m_receiver;  // read only: any thread
     const std::string m_receiverFile;
     std::atomic<bool> m_saveLoadSent{false};
+    std::atomic<bool> m_postDataLoadSent{false};
+    std::function<std::vector<std::string_view>()> m_commandNames;
     kestrova::Mutex m_lock;
     std::optional<hostreceiver::ReceiverCheck> m_check KESTROVA_GUARDED_BY(m_lock);
     std::size_t m_receiverFailures KESTROVA_GUARDED_BY(m_lock) = 0;

@@ -199,6 +199,91 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     return Refused<Command>("unknown command \"" + std::string(name) + "\"" + (hint.empty() ? "" : "; " + hint));
 }
 
+bool EndsInput(std::string_view a_line) noexcept
+{
+    return !a_line.empty() && (a_line.front() == '\x04' || a_line.front() == '\x1A');
+}
+
+ScenarioReader::Step ScenarioReader::Feed(std::string_view a_text)
+{
+    ++m_number;
+    // Editors on Windows may begin a UTF-8 file with a byte-order mark.
+    if (m_number == 1 && a_text.starts_with("\xEF\xBB\xBF")) {
+        a_text.remove_prefix(3);
+    }
+    ParsedLine parsed = ParseScenarioLine(a_text);
+    if (!parsed.error.empty()) {
+        return {std::nullopt, Failure{std::move(parsed.error), m_number}};
+    }
+    if (!parsed.command) {
+        return {};
+    }
+    ScenarioLine line{std::move(*parsed.command), m_number};
+    const bool opens = std::holds_alternative<TogetherCommand>(line.command);
+    if (!m_block) {
+        if (std::holds_alternative<EndCommand>(line.command)) {
+            return {std::nullopt, Failure{"end without together", m_number}};
+        }
+        if (opens) {
+            m_block = std::move(line);
+            return {};
+        }
+        return {std::move(line), std::nullopt};
+    }
+    auto& together = std::get<TogetherCommand>(m_block->command);
+    if (std::holds_alternative<EndCommand>(line.command)) {
+        const bool empty = together.body.empty();
+        std::optional<ScenarioLine> block = std::move(m_block);
+        m_block.reset();
+        if (empty) {
+            return {std::nullopt, Failure{"together: the block has no lines", m_number}};
+        }
+        return {std::move(block), std::nullopt};
+    }
+    if (opens) {
+        m_block.reset();
+        return {std::nullopt, Failure{"together: a block cannot hold another", m_number}};
+    }
+    together.body.push_back(std::move(line));
+    return {};
+}
+
+std::optional<Failure> ScenarioReader::Finish() const
+{
+    if (m_block) {
+        return Failure{"together without end", m_block->number};
+    }
+    return std::nullopt;
+}
+
+ParsedScenario ParseScenario(std::string_view a_text)
+{
+    ParsedScenario scenario;
+    ScenarioReader reader;
+    while (!a_text.empty()) {
+        const std::size_t end = a_text.find('\n');
+        const std::string_view text = a_text.substr(0, end);
+        a_text = end == std::string_view::npos ? std::string_view() : a_text.substr(end + 1);
+        if (EndsInput(text)) {
+            break;
+        }
+        ScenarioReader::Step step = reader.Feed(text);
+        if (step.failure) {
+            scenario.failure = std::move(step.failure);
+            return scenario;
+        }
+        if (step.ready) {
+            const bool quits = std::holds_alternative<QuitCommand>(step.ready->command);
+            scenario.lines.push_back(std::move(*step.ready));
+            if (quits) {
+                return scenario;
+            }
+        }
+    }
+    scenario.failure = reader.Finish();
+    return scenario;
+}
+
 ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
 {
     HostOptions options;
@@ -214,6 +299,15 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& a_arguments)
                 return fail(std::string(spec->name) + " " + error);
             }
         } else if (argument.size() > 1 && argument.front() == '-') {
+            // --receiver=FILE: the value goes after a blank.
+            const std::size_t equals = argument.find('=');
+            if (const OptionSpec* valued = equals == std::string::npos ? nullptr : FindOption(argument.substr(0, equals))) {
+                const std::string name = argument.substr(0, equals);
+                return fail("unknown option " + argument + "; " +
+                            (valued->argument.empty() ? name + " takes no value"
+                                                    : "did you mean " + name + " " + argument.substr(equals + 1) +
+                                                          "? (the value goes after a blank)"));
+            }
             std::vector<std::string_view> names;
             for (const OptionSpec& option : kOptions) {
                 names.push_back(option.name);

@@ -1,5 +1,7 @@
 #include "ScenarioNotes.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -40,11 +42,16 @@ std::string ScenarioNotes::WhereHere()
     return m_scenarioName + ":" + std::to_string(found == m_lines.end() ? 0 : found->second);
 }
 
+std::string ScenarioNotes::Hint(std::string_view a_word, std::span<const std::string_view> a_known)
+{
+    const std::string hint = hostreceiver::DidYouMean(a_word, a_known);
+    return hint.empty() ? std::string() : "; " + hint;
+}
+
 std::string ScenarioNotes::Hint(std::string_view a_word, const Names& a_known)
 {
     const std::vector<std::string_view> known(a_known.begin(), a_known.end());
-    const std::string hint = hostreceiver::DidYouMean(a_word, known);
-    return hint.empty() ? std::string() : "; " + hint;
+    return Hint(a_word, std::span<const std::string_view>(known));
 }
 
 void ScenarioNotes::NoteMenu(std::string_view a_command, const std::string& a_menu)
@@ -69,9 +76,10 @@ void ScenarioNotes::NoteMenu(std::string_view a_command, const std::string& a_me
 void ScenarioNotes::NoteVariable(const std::string& a_menu, const std::string& a_path)
 {
     const kestrova::MutexLock guard(m_lock);
-    m_variables[a_menu].insert(a_path);
-    const auto line = m_lines.find(std::this_thread::get_id());
-    m_setAt[{a_menu, a_path}] = line == m_lines.end() ? 0 : line->second;
+    const auto found = m_lines.find(std::this_thread::get_id());
+    const std::size_t line = found == m_lines.end() ? 0 : found->second;
+    m_variables[a_menu].try_emplace(a_path, line);
+    m_setAt[{a_menu, a_path}] = line;
 }
 
 std::string ScenarioNotes::WhereSet(const std::string& a_menu, const std::string& a_path)
@@ -92,7 +100,12 @@ void ScenarioNotes::NoteUnset(const std::string& a_menu, const std::string& a_pa
         auto& variables = m_variables[a_menu];
         m_setAt.erase({a_menu, a_path});
         if (variables.erase(a_path) == 0) {
-            note = WhereHere() + ": note: unset: " + a_menu + " has no variable " + a_path + Hint(a_path, variables);
+            std::vector<std::string_view> set;
+            for (const auto& [path, line] : variables) {
+                set.push_back(path);
+            }
+            note = WhereHere() + ": note: unset: " + a_menu + " has no variable " + a_path +
+                   Hint(a_path, std::span<const std::string_view>(set));
         }
     }
     if (!note.empty()) {
@@ -100,11 +113,56 @@ void ScenarioNotes::NoteUnset(const std::string& a_menu, const std::string& a_pa
     }
 }
 
-std::string ScenarioNotes::NearestVariable(const std::string& a_menu, const std::string& a_path)
+void ScenarioNotes::NoteMissingRead(const std::string& a_menu, const std::string& a_path)
+{
+    constexpr std::string_view kKestrovaReads[] = {hostreceiver::kFuelAmount.path, hostreceiver::kFuelData.path};
+    const auto kestrovaReads = [&](std::string_view a_variable) {
+        return std::find(std::begin(kKestrovaReads), std::end(kKestrovaReads), a_variable) != std::end(kKestrovaReads);
+    };
+    std::string slip;
+    std::size_t slipLine = 0;
+    std::string hint;
+    {
+        const kestrova::MutexLock guard(m_lock);
+        std::vector<std::string_view> typos;  // set there, never read by Kestrova
+        std::vector<std::string_view> meant;  // set there, read by Kestrova
+        if (const auto menu = m_variables.find(a_menu); menu != m_variables.end()) {
+            for (const auto& [path, line] : menu->second) {
+                (kestrovaReads(path) ? meant : typos).push_back(path);
+            }
+        }
+        if (const auto typo = hostreceiver::NearestName(a_path, typos)) {
+            slipLine = m_variables.find(a_menu)->second.find(*typo)->second;
+            slip = "var: Kestrova never reads " + a_menu + " " + std::string(*typo) + ", and a plug-in read " +
+                   a_path + " there, which the menu lacks; did you mean " + a_path + "?";
+        } else {
+            hint = Hint(a_path, std::span<const std::string_view>(meant));
+        }
+    }
+    if (!slip.empty()) {
+        NoteSlip(slip, slipLine);
+        return;
+    }
+    m_output.Once("game: " + a_menu + " has no variable " + a_path + " (a plug-in read it)" + hint);
+}
+
+void ScenarioNotes::NoteSlip(const std::string& a_text, std::size_t a_line)
+{
+    std::string note;
+    {
+        const kestrova::MutexLock guard(m_lock);
+        const auto found = m_lines.find(std::this_thread::get_id());
+        const std::size_t line = a_line ? a_line : found == m_lines.end() ? 0 : found->second;
+        note = m_scenarioName + ":" + std::to_string(line) + ": note: " + a_text;
+        m_slips.insert(note);
+    }
+    m_output.Once(note);
+}
+
+std::size_t ScenarioNotes::Slips()
 {
     const kestrova::MutexLock guard(m_lock);
-    const auto menu = m_variables.find(a_menu);
-    return menu == m_variables.end() ? std::string() : Hint(a_path, menu->second);
+    return m_slips.size();
 }
 
 void ScenarioNotes::NoteRequest(std::string_view a_line)
@@ -121,9 +179,9 @@ void ScenarioNotes::NoteRequest(std::string_view a_line)
         }
     }
     const std::string hint = hostreceiver::DidYouMean(command.parameter, words);
-    m_output.Once(Where() + ": note: console: " + std::string(hostreceiver::kRequestCommand) + " reads " +
-                  std::string(words[0]) + " or " + std::string(words[1]) + " (any case, the whole word), not \"" +
-                  std::string(command.parameter) + "\"" + (hint.empty() ? "" : "; " + hint));
+    NoteSlip("console: " + std::string(hostreceiver::kRequestCommand) + " reads " + std::string(words[0]) + " or " +
+             std::string(words[1]) + " (any case, the whole word), not \"" + std::string(command.parameter) + "\"" +
+             (hint.empty() ? "" : "; " + hint));
 }
 
 }  // namespace hostapp

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,20 +48,30 @@ public:
     // set.
     void NoteUnset(const std::string& a_menu, const std::string& a_path) KESTROVA_EXCLUDES(m_lock);
 
-    // "; did you mean P?" with the path P the scenario set on a_menu nearest a_path; empty when
-    // none is near. For a plug-in's read of a variable the menu lacks.
-    [[nodiscard]] std::string NearestVariable(const std::string& a_menu, const std::string& a_path)
-        KESTROVA_EXCLUDES(m_lock);
+    // A plug-in read a_path of a_menu, which the menu lacks. When the scenario set a path near it
+    // that Kestrova never reads, that var line is the slip: a note there offers a_path, the path
+    // read (NoteSlip). Otherwise one "game: MENU has no variable PATH (a plug-in read it)" line,
+    // with "; did you mean P?" when a path Kestrova reads that the scenario set is near (the
+    // read is then the slip).
+    void NoteMissingRead(const std::string& a_menu, const std::string& a_path) KESTROVA_EXCLUDES(m_lock);
 
     // The console line a_line is about to run: a KestrovaRequestCallback word Kestrova does not
-    // take (it lower-cases the word and compares it whole) gets a note with the two it takes and
-    // the nearest one.
+    // take (it lower-cases the word and compares it whole) gets a slip note with the two it takes
+    // and the nearest one.
     void NoteRequest(std::string_view a_line) KESTROVA_EXCLUDES(m_lock);
+
+    // "NAME:LINE: note: a_text" for a scenario line that reached nothing of Kestrova's (a_line:
+    // that line; 0: the calling thread's), shown once; counted for --strict.
+    void NoteSlip(const std::string& a_text, std::size_t a_line = 0) KESTROVA_EXCLUDES(m_lock);
+
+    // The scenario lines noted as slips so far, each counted once.
+    [[nodiscard]] std::size_t Slips() KESTROVA_EXCLUDES(m_lock);
 
 private:
     using Names = std::set<std::string, std::less<>>;
 
     // "; did you mean ...?" with the nearest of a_known, or empty.
+    static std::string Hint(std::string_view a_word, std::span<const std::string_view> a_known);
     static std::string Hint(std::string_view a_word, const Names& a_known);
     [[nodiscard]] std::string WhereHere() KESTROVA_REQUIRES(m_lock);
 
@@ -70,9 +81,12 @@ private:
     std::map<std::thread::id, std::size_t> m_lines KESTROVA_GUARDED_BY(m_lock);
     // The menus the scenario named (and the game's own), and the variables it set on each.
     Names m_menus KESTROVA_GUARDED_BY(m_lock){"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
-    std::map<std::string, Names, std::less<>> m_variables KESTROVA_GUARDED_BY(m_lock);
-    // The line that last set each variable, by menu and path.
+    // path -> the first line that set it (what a typo's note names)
+    std::map<std::string, std::map<std::string, std::size_t, std::less<>>, std::less<>> m_variables
+        KESTROVA_GUARDED_BY(m_lock);
+    // The line that last set each variable, by menu and path (what a reading's note names).
     std::map<std::pair<std::string, std::string>, std::size_t> m_setAt KESTROVA_GUARDED_BY(m_lock);
+    std::set<std::string, std::less<>> m_slips KESTROVA_GUARDED_BY(m_lock);  // the notes' texts
 };
 
 }  // namespace hostapp

@@ -107,11 +107,15 @@ void CountRefusal(Inside& a_inside, const std::string& a_text) KESTROVA_REQUIRES
     }
 }
 
-// The console's own complaint about a line it will not run, printed as the console prints it.
-void RefuseLine(Inside& a_inside, std::string a_text) KESTROVA_REQUIRES(a_inside)
+// The console's own complaint about a line it will not run, printed as the console prints it;
+// a_command: the name it does not know, if that is why.
+void RefuseLine(Inside& a_inside, std::string a_text, std::string_view a_command = {}) KESTROVA_REQUIRES(a_inside)
 {
     CountRefusal(a_inside, a_text);
-    a_inside.Records().Emit(Record::Kind::kConsolePrint, std::move(a_text));
+    Record record{Record::Kind::kConsolePrint, std::move(a_text)};
+    record.refused = true;
+    record.refusedCommand = std::string(a_command);
+    a_inside.Records().Emit(std::move(record));
 }
 
 // A misuse of the console function itself: a complaint, and the line is refused all the same.
@@ -121,7 +125,7 @@ void RefuseCall(Inside& a_inside, const std::string& a_text) KESTROVA_REQUIRES(a
     a_inside.Complain(a_text);
 }
 
-void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName) KESTROVA_REQUIRES(a_inside)
+void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName, bool a_typed) KESTROVA_REQUIRES(a_inside)
 {
     const CgfCall call = ParseCgfArguments(a_line.substr(a_afterName));
     if (!call.error.empty()) {
@@ -133,7 +137,7 @@ void RunCgf(Inside& a_inside, std::string_view a_line, std::size_t a_afterName) 
         text += " ";
         text += call.arguments;
     }
-    PapyrusCall made{std::string(call.script), std::string(call.function), std::string(call.arguments)};
+    PapyrusCall made{std::string(call.script), std::string(call.function), std::string(call.arguments), a_typed};
     a_inside.Records().Emit(Record::Kind::kPapyrusCall, std::move(text), std::move(made));
 }
 
@@ -221,11 +225,11 @@ void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept
             RefuseCall(a_inside, "ExecuteConsoleCommand: null line");
             return;
         }
-        RunConsoleLine(a_inside, a_line);
+        RunConsoleLine(a_inside, a_line, false);
     });
 }
 
-void RunConsoleLine(Inside& a_inside, const char* a_line) KESTROVA_REQUIRES(a_inside)
+void RunConsoleLine(Inside& a_inside, const char* a_line, bool a_typed) KESTROVA_REQUIRES(a_inside)
 {
     Recorder& records = a_inside.Records();
     records.Emit(Record::Kind::kConsoleLine, a_line);
@@ -234,12 +238,12 @@ void RunConsoleLine(Inside& a_inside, const char* a_line) KESTROVA_REQUIRES(a_in
         return;
     }
     if (EqualsIgnoringCase(line.name, "CGF")) {
-        RunCgf(a_inside, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size());
+        RunCgf(a_inside, a_line, static_cast<std::size_t>(line.name.data() - a_line) + line.name.size(), a_typed);
         return;
     }
     const RE::Script::SCRIPT_FUNCTION* command = LookUpCommand(line.name);
     if (!command) {
-        RefuseLine(a_inside, "Script command \"" + std::string(line.name) + "\" not found.");
+        RefuseLine(a_inside, "Script command \"" + std::string(line.name) + "\" not found.", line.name);
         return;
     }
     if (!line.error.empty()) {

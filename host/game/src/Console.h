@@ -53,7 +53,8 @@ void ExecuteConsoleCommandService(void* a_console, const char* a_line) noexcept;
 
 // Runs a_line as typed: a CGF line calls its Papyrus function, any other line runs the command
 // table record of its name with the line's parameter (outside the lock: it may be a plug-in's).
-void RunConsoleLine(Inside& a_inside, const char* a_line) KESTROVA_REQUIRES(a_inside);
+// a_typed: typed in the console (a scenario's line), not run by a plug-in.
+void RunConsoleLine(Inside& a_inside, const char* a_line, bool a_typed) KESTROVA_REQUIRES(a_inside);
 
 // The console services a plug-in reaches by identifier.
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services);

@@ -9,6 +9,7 @@
 #include "Recording.h"
 #include "StringPool.h"
 #include "game/Services.h"
+#include "hostgame/EventNames.h"
 
 namespace hostgame::detail {
 
@@ -74,13 +75,15 @@ constexpr std::array<EventType, kAccessorSourceCount> kEventTypes{{
 
 constexpr std::string_view kMenuOpenCloseEventName = "MenuOpenCloseEvent";
 
-constexpr std::array<std::string_view, kAccessorSourceCount> kEventNames = [] {
-    std::array<std::string_view, kAccessorSourceCount> names{};
+// The scenario checks event names against the system-free list: it must be this one.
+static_assert([] {
     for (std::size_t i = 0; i < kEventTypes.size(); ++i) {
-        names[i] = kEventTypes[i].name;
+        if (kEventTypes[i].name != hostgame::kEventNames.at(i)) {
+            return false;
+        }
     }
-    return names;
-}();
+    return kEventTypes.size() == hostgame::kEventNames.size();
+}());
 
 template <std::size_t Index>
 void* SourceAccessor() noexcept
@@ -100,40 +103,43 @@ std::size_t SourceIndex(const void* a_source) noexcept
 }
 
 // Hands one event to each sink of a source, in registration order, until one answers kStop.
+// Returns how many sinks it reached.
 template <class Deliver>
-void DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_name, Deliver a_deliver)
+std::size_t DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_view a_name, Deliver a_deliver)
     KESTROVA_REQUIRES(a_inside)
 {
     const auto receivers = a_inside.Events().sinks[a_source];  // a sink may register more
+    std::size_t reached = 0;
     for (void* sink : receivers) {
+        ++reached;
         RE::BSEventNotifyControl result = RE::BSEventNotifyControl::kContinue;
         a_inside.CallPlugin(PluginCall::kProcessEvent, a_name, [&] { result = a_deliver(sink); });
         if (result == RE::BSEventNotifyControl::kStop) {
             break;
         }
     }
+    return reached;
 }
 
 }  // namespace
 
-std::span<const std::string_view> AccessorEventNames() noexcept { return kEventNames; }
+std::span<const std::string_view> AccessorEventNames() noexcept { return hostgame::kEventNames; }
 
 std::string_view SourceName(std::size_t a_index) noexcept
 {
     return a_index < kAccessorSourceCount ? kEventTypes[a_index].name : kMenuOpenCloseEventName;
 }
 
-bool DeliverEvent(Inside& a_inside, std::string_view a_name) KESTROVA_REQUIRES(a_inside)
+std::optional<std::size_t> DeliverEvent(Inside& a_inside, std::string_view a_name) KESTROVA_REQUIRES(a_inside)
 {
     for (std::size_t index = 0; index < kEventTypes.size(); ++index) {
         if (kEventTypes[index].name == a_name) {
-            DeliverToSinks(a_inside, index, a_name, [&](void* a_sink) {
+            return DeliverToSinks(a_inside, index, a_name, [&](void* a_sink) {
                 return kEventTypes[index].deliver(a_sink, &g_accessorSources[index]);
             });
-            return true;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening) KESTROVA_REQUIRES(a_inside)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -55,9 +56,9 @@ extern RE::UI* g_uiGlobal;
 [[nodiscard]] std::string_view SourceName(std::size_t a_index) noexcept;
 
 // Delivers one event of the named type to its sinks, in registration order, until one answers
-// kStop. False for a name no accessor serves.
+// kStop: how many it reached. Nothing for a name no accessor serves.
 // Each sink is called outside the lock.
-bool DeliverEvent(Inside& a_inside, std::string_view a_name) KESTROVA_REQUIRES(a_inside);
+std::optional<std::size_t> DeliverEvent(Inside& a_inside, std::string_view a_name) KESTROVA_REQUIRES(a_inside);
 
 // Sends the UI object's MenuOpenCloseEvent for a_menu to its sinks, each outside the lock.
 void DeliverMenuOpenClose(Inside& a_inside, std::string_view a_menu, bool a_opening) KESTROVA_REQUIRES(a_inside);

@@ -7,15 +7,20 @@ namespace hostgame::detail {
 
 void Recorder::Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call, std::string a_menu)
 {
-    const Record record{a_kind, std::move(a_text), std::move(a_call), std::move(a_menu)};
+    Emit(Record{a_kind, std::move(a_text), std::move(a_call), std::move(a_menu)});
+}
+
+void Recorder::Emit(Record a_record)
+{
+    const Record& record = a_record;
     if (listener) {
         listener(record);
     }
     if (on) {
-        if (a_kind == Record::Kind::kPapyrusCall) {
+        if (record.kind == Record::Kind::kPapyrusCall) {
             papyrusCalls.push_back(record.call);
         }
-        records.push_back(record);
+        records.push_back(std::move(a_record));
     }
 }
 

@@ -20,6 +20,7 @@ struct Recorder {
 
     // Hands the record to the listener, then keeps it (a Papyrus call also in papyrusCalls).
     void Emit(Record::Kind a_kind, std::string a_text, PapyrusCall a_call = {}, std::string a_menu = {});
+    void Emit(Record a_record);
     void Complain(std::string a_text) { Emit(Record::Kind::kComplaint, std::move(a_text)); }
 };
 

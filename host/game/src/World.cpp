@@ -199,7 +199,7 @@ void World::UnsetVariable(std::string_view a_menu, std::string_view a_path)
 
 std::span<const std::string_view> World::EventNames() noexcept { return detail::AccessorEventNames(); }
 
-bool World::DeliverEvent(std::string_view a_name)
+std::optional<std::size_t> World::DeliverEvent(std::string_view a_name)
 {
     return detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
         return detail::DeliverEvent(a_inside, a_name);
@@ -218,7 +218,7 @@ void World::RunConsoleLine(std::string_view a_line)
     // The console of the moment the lock is taken: read before it, the object could be replaced
     // in between and the typed line refused.
     detail::Enter(m_state->parts, [&](detail::Inside& a_inside) KESTROVA_REQUIRES(a_inside) {
-        detail::RunConsoleLine(a_inside, line.c_str());
+        detail::RunConsoleLine(a_inside, line.c_str(), true);
     });
 }
 

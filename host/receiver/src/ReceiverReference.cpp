@@ -1,6 +1,7 @@
 #include "hostreceiver/ReceiverReference.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "hostreceiver/NearestName.h"
@@ -33,26 +34,13 @@ constexpr ReferenceCall kReference[] = {
     {"KestrovaRequestCallback fuelconsumption/maxfuelrange", "OnRequestedCallback", kRequestParameters, "", ""},
 };
 
-// Rows of cells, each column as wide as its widest cell and two blanks apart.
-std::string Columns(const std::vector<std::vector<std::string>>& a_rows)
+// One entry of --list-events: its name on a line of its own, two blanks in, then each detail six
+// blanks in, so that no line is wider than the longest path or signature.
+std::string Entry(std::string_view a_name, std::initializer_list<std::string> a_details)
 {
-    std::vector<std::size_t> widths;
-    for (const auto& row : a_rows) {
-        widths.resize(std::max(widths.size(), row.size()));
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], row[i].size());
-        }
-    }
-    std::string text;
-    for (const auto& row : a_rows) {
-        std::string line = " ";
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += " " + row[i];
-            if (i + 1 < row.size()) {
-                line.append(widths[i] - row[i].size() + 1, ' ');
-            }
-        }
-        text += line + "\n";
+    std::string text = "  " + std::string(a_name) + "\n";
+    for (const std::string& detail : a_details) {
+        text += "      " + detail + "\n";
     }
     return text;
 }
@@ -142,19 +130,21 @@ std::string Signature(const ReferenceCall& a_call)
 
 std::string ReferenceText()
 {
-    const auto cell = [](std::string_view a_text) { return a_text.empty() ? std::string("-") : std::string(a_text); };
-    std::vector<std::vector<std::string>> calls{{"event or request", "receiver function", "INI key", "default"}};
+    std::string text = "Kestrova calls these Global functions of its receiver script (sScriptName) through CGF:\n";
     for (const ReferenceCall& call : kReference) {
-        calls.push_back({std::string(call.trigger), Signature(call), cell(call.iniKey), cell(call.iniDefault)});
+        text += Entry(call.trigger, {Signature(call), call.iniKey.empty() ? std::string("no INI key")
+                                                                          : "INI key " + std::string(call.iniKey) +
+                                                                                ", default " +
+                                                                                std::string(call.iniDefault)});
     }
-    std::vector<std::vector<std::string>> fields;
+    text += "the fuel meter's movie variables on " + std::string(kStarMapMenu) +
+            " (events pass the amount, then the data):\n";
     for (const FuelMeterField& field : {kFuelAmount, kFuelData}) {
-        fields.push_back({std::string(field.field), std::string(field.path),
-                          "(KestrovaRequestCallback " + std::string(field.requestWord) + ")"});
+        text += Entry(std::string(field.field) + " (" + std::string(kRequestCommand) + " " +
+                          std::string(field.requestWord) + ")",
+                      {std::string(field.path)});
     }
-    return "Kestrova calls these Global functions of its receiver script (sScriptName) through CGF:\n" +
-           Columns(calls) + "the fuel meter's movie variables on " + std::string(kStarMapMenu) +
-           " (each event passes the amount, then the data):\n" + Columns(fields);
+    return text;
 }
 
 std::vector<Misspelling> Misspellings(const ReceiverScript& a_script)

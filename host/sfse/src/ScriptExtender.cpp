@@ -332,8 +332,12 @@ std::optional<std::filesystem::path> PluginLogPath(std::string_view a_recordName
 std::string PluginLogLine(const std::filesystem::path& a_plugin, std::string_view a_recordName)
 {
     const auto path = PluginLogPath(a_recordName);
-    return "sfse: " + PathText(a_plugin.filename()) +
-           (path ? " logs to " + PathText(*path) : std::string(" has no log file: the system knows no Documents folder"));
+    if (!path) {
+        return "sfse: " + PathText(a_plugin.filename()) + " has no log file: the system knows no Documents folder";
+    }
+    const auto here = MachinePath(*path);
+    return "sfse: " + PathText(a_plugin.filename()) + " logs to " + PathText(*path) +
+           (here ? ", on this machine " + PathText(std::filesystem::u8path(*here)) : std::string());
 }
 
 ScriptExtender::ScriptExtender(LoaderOptions a_options, hostgame::World& a_world,

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "diag/Utf.h"
 
 namespace hostsfse {
@@ -37,6 +39,37 @@ std::string PathText(const std::filesystem::path& a_path)
     const std::u8string utf8 = a_path.u8string();
     std::string text(utf8.begin(), utf8.end());
     return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
+}
+
+std::optional<std::string> MachinePath(const std::filesystem::path& a_path)
+{
+    // Wine's export: the Unix path of a Windows one, allocated on the process heap.
+    using UnixFileName = char*(__cdecl*)(const wchar_t*);
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto convert =
+        kernel ? reinterpret_cast<UnixFileName>(::GetProcAddress(kernel, "wine_get_unix_file_name")) : nullptr;
+    if (!convert) {
+        return std::nullopt;
+    }
+    // Wine converts a path whose folder exists: a file not made yet (a log before its first line)
+    // is named through the nearest folder that exists, and the rest appended.
+    std::filesystem::path known = a_path;
+    std::vector<std::filesystem::path> rest;
+    char* unixPath = nullptr;
+    while (!(unixPath = convert(known.c_str())) && known.has_relative_path()) {
+        rest.push_back(known.filename());
+        known = known.parent_path();
+    }
+    if (!unixPath) {
+        return std::nullopt;
+    }
+    std::string text(unixPath);
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    for (auto part = rest.rbegin(); part != rest.rend(); ++part) {
+        const std::u8string name = part->u8string();
+        text += (text.ends_with('/') ? "" : "/") + std::string(name.begin(), name.end());
+    }
+    return text;
 }
 
 }  // namespace hostsfse

@@ -105,6 +105,41 @@ using ParsedLine = Parsed<Command>;
 // known one ("unknown command "lod"; did you mean load?").
 ParsedLine ParseScenarioLine(std::string_view a_line);
 
+// Whether a line ends the input there: one beginning with Ctrl-D or Ctrl-Z (Wine's console hands
+// both over as bytes instead of ending the stream).
+[[nodiscard]] bool EndsInput(std::string_view a_line) noexcept;
+
+// Reads a scenario one line at a time, numbering the lines from 1 and gathering the lines of a
+// together block up to its end, which then come ready as one line. One thread.
+class ScenarioReader {
+public:
+    struct Step {
+        std::optional<ScenarioLine> ready;  // a command to run now
+        std::optional<Failure> failure;     // the line is malformed (with its number)
+    };
+    // a_text: the next line, without its line end (a carriage return is dropped; a byte-order
+    // mark before the first is skipped).
+    Step Feed(std::string_view a_text);
+    // At the end of the input: a together block still open.
+    [[nodiscard]] std::optional<Failure> Finish() const;
+    [[nodiscard]] bool InBlock() const noexcept { return m_block.has_value(); }
+    [[nodiscard]] std::size_t Number() const noexcept { return m_number; }
+
+private:
+    std::size_t m_number = 0;
+    std::optional<ScenarioLine> m_block;  // a together block being gathered
+};
+
+// A scenario file read whole before anything runs: every line parsed (its commands, their
+// arguments, event names, together blocks), so a slip anywhere is found first. The scenario ends
+// at the end of a_text, at a line that EndsInput, or after its first quit line outside a block and
+// outside repeat or on (what follows is not read, as when the input ends there).
+struct ParsedScenario {
+    std::vector<ScenarioLine> lines;  // in order; a together block is one
+    std::optional<Failure> failure;   // the first malformed line; lines then holds what came before
+};
+ParsedScenario ParseScenario(std::string_view a_text);
+
 // The canonical name of a game thread word: "main", "interface", "script" (= "script1") or
 // "scriptN" for N from 1 to kMaxScriptThreads; nothing for any other word.
 inline constexpr std::uint32_t kMaxScriptThreads = 16;

@@ -7,8 +7,9 @@
 
 namespace hostbase {
 
-// Of the --strict failures, the first of 8, 7, 9, 5 that applies is the run's code: a skipped
-// --plugin is why nothing loaded, and nothing loaded or a refused line is why calls are missing.
+// Of the --strict failures, the first of 8, 7, 11, 9, 5 that applies is the run's code: a skipped
+// --plugin is why nothing loaded, nothing loaded is why events reach nothing, and nothing loaded or
+// a refused line is why calls are missing.
 enum class ExitCode : int {
     kDone = 0,               // the scenario ran to its end (also with faults the game caught)
     kSetUpFailed = 1,        // the host could not set itself up
@@ -21,6 +22,7 @@ enum class ExitCode : int {
     kPluginSkipped = 8,      // --strict: the --plugin DLL was skipped
     kConsoleRefused = 9,     // --strict: the game's console refused a line
     kUnreadableInput = 10,   // an input file cannot be read (found before anything is written)
+    kScenarioSlip = 11,      // --strict: a scenario line reached nothing of Kestrova's (noted at its line)
 };
 
 // The process's exit status for a_code.
@@ -46,6 +48,7 @@ inline constexpr ExitCodeRow kExitCodeRows[] = {
     {ExitCode::kPluginSkipped, "plug-in skipped", "--strict: the --plugin DLL was skipped"},
     {ExitCode::kConsoleRefused, "console refused", "--strict: the game's console refused a line"},
     {ExitCode::kUnreadableInput, "unreadable input", "an input file (scenario, receiver script, --plugin DLL) cannot be read"},
+    {ExitCode::kScenarioSlip, "scenario slip", "--strict: a scenario line reached nothing of Kestrova's (noted at its line)"},
 };
 
 

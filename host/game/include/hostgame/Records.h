@@ -44,6 +44,7 @@ struct PapyrusCall {
     std::string script;     // the text before the first full stop inside the quotes
     std::string function;   // the text after it
     std::string arguments;  // everything after the blank that follows the closing quote, verbatim
+    bool typed = false;     // the CGF line was typed in the console, not run by a plug-in
 };
 
 // One thing the game did or noticed, in the order it happened.
@@ -66,6 +67,10 @@ struct Record {
     std::string text;
     PapyrusCall call{};  // kPapyrusCall: the call itself
     std::string menu{};  // kMissingVariable: the menu whose movie was asked
+    // kConsolePrint: the console's complaint about a line it refused to run (counted in
+    // ConsoleRefusals); refusedCommand: the command name it does not know, else empty.
+    bool refused = false;
+    std::string refusedCommand{};
 };
 
 // One RegisterEventSink call, in call order.

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -132,8 +133,9 @@ public:
     [[nodiscard]] static std::span<const std::string_view> EventNames() noexcept;
 
     // Delivers one event of that type to the sinks registered with its source, in registration
-    // order, until a sink answers kStop. False for a name not in EventNames.
-    bool DeliverEvent(std::string_view a_name);
+    // order, until a sink answers kStop: how many sinks it reached (0: no plug-in registered one
+    // with that source). Nothing for a name not in EventNames.
+    std::optional<std::size_t> DeliverEvent(std::string_view a_name);
 
     // Every RegisterEventSink call so far, in call order: a copy taken under the lock.
     [[nodiscard]] std::vector<SinkRegistration> SinkRegistrations() const;

@@ -52,8 +52,10 @@ inline constexpr FuelMeterField kFuelAmount{"amount", "fuelconsumption",
 inline constexpr FuelMeterField kFuelData{"data", "maxfuelrange",
                                           "root1.Menu_mc.JumpData_mc.FuelMeter_mc.Data_mc.text_tf.text"};
 
-// What --list-events prints: the reference as a table (its header row first, then one row per
-// call, cells apart by two blanks or more, "-" for an empty cell), then the two fuel meter fields.
+// What --list-events prints, no line wider than 100 columns: under a heading, one entry per call
+// (its trigger two blanks in, then six blanks in its receiver function and "INI key KEY, default
+// D" or "no INI key"), then under another the two fuel meter fields (the field and its request
+// word, then its path).
 std::string ReferenceText();
 
 // One way a receiver script does not fit what Kestrova calls.

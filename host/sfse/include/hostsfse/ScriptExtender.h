@@ -118,7 +118,8 @@ std::string LoadedLine(const std::filesystem::path& a_plugin, std::string_view a
 // Documents folder.
 std::optional<std::filesystem::path> PluginLogPath(std::string_view a_recordName);
 
-// "sfse: Foo.dll logs to PATH" (PathText), or, without a Documents folder, that it has none.
+// "sfse: Foo.dll logs to PATH" (PathText), with ", on this machine PATH" under Wine (MachinePath),
+// or, without a Documents folder, that it has none.
 std::string PluginLogLine(const std::filesystem::path& a_plugin, std::string_view a_recordName);
 
 }  // namespace hostsfse

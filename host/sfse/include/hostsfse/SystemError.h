@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace hostsfse {
@@ -13,5 +14,10 @@ std::string SystemErrorText(std::uint32_t a_code, const std::string& a_subject =
 
 // a_path in UTF-8, in double quotes when it holds a blank.
 std::string PathText(const std::filesystem::path& a_path);
+
+// a_path as the machine the host runs on names it, when that is not Windows: under Wine, the Unix
+// path that Wine's own wine_get_unix_file_name (kernel32, looked up at run time) gives, in UTF-8.
+// Nothing on Windows itself, where the Windows path is all, or when Wine cannot convert it.
+std::optional<std::string> MachinePath(const std::filesystem::path& a_path);
 
 }  // namespace hostsfse

@@ -2,10 +2,13 @@
 // The commands that make the game act: its events, its console, its files, its faults. Needs no
 // operating system (see hostapp/CommandKit.h).
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hostapp/CommandKit.h"
+#include "hostgame/EventNames.h"
 #include "hostgame/Faults.h"
 #include "hostreceiver/NearestName.h"
 
@@ -21,20 +24,23 @@ struct EventCommand {
         if (words.size() != 1) {
             return Refused<EventCommand>("event takes one event name");
         }
+        if (std::find(hostgame::kEventNames.begin(), hostgame::kEventNames.end(), words[0]) ==
+            hostgame::kEventNames.end()) {
+            const std::string hint = hostreceiver::DidYouMean(words[0], hostgame::kEventNames);
+            return Refused<EventCommand>("event: unknown event \"" + std::string(words[0]) + "\"" +
+                                         (hint.empty() ? " (a star map event such as StarMapMenu_OnCancel, or "
+                                                         "SaveLoadEvent; help lists them)"
+                                                       : "; " + hint));
+        }
         return Made(EventCommand{std::string(words[0])});
     }
+    // A name the parse took is one the game delivers.
     template <class Stage>
     Outcome Run(Stage& a_stage) const
     {
-        if (a_stage.World().DeliverEvent(name)) {
-            a_stage.NoteEvent(name);
-            return {};
-        }
-        const std::string hint = hostreceiver::DidYouMean(name, a_stage.World().EventNames());
-        return Failure{"event: unknown event \"" + name + "\"" +
-                       (hint.empty() ? " (a star map event such as StarMapMenu_OnCancel, or SaveLoadEvent; "
-                                       "help lists them)"
-                                     : "; " + hint)};
+        const std::optional<std::size_t> reached = a_stage.World().DeliverEvent(name);
+        a_stage.NoteEvent(name, reached.value_or(0));
+        return {};
     }
 };
 

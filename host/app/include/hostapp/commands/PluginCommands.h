@@ -42,6 +42,7 @@ struct MessageCommand {
     Outcome Run(Stage& a_stage) const
     {
         a_stage.Loader().SendSfseMessage(type);
+        a_stage.NoteMessage(type);
         return {};
     }
 };
@@ -57,6 +58,7 @@ struct BootCommand {
             return failure;
         }
         a_stage.Loader().SendSfseMessage(SFSE::MessagingInterface::kPostDataLoad);
+        a_stage.NoteMessage(SFSE::MessagingInterface::kPostDataLoad);
         return {};
     }
 };
