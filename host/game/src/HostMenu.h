@@ -152,7 +152,4 @@ private:
     HostMenu& m_menu;
 };
 
-// QueryMenuOpen: whether the named menu of the current world is open.
-std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept;
-
 }  // namespace hostgame::detail

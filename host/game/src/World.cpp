@@ -14,7 +14,9 @@
 #include "MsObjectModel.h"
 #include "Recording.h"
 #include "ServiceAddress.h"
+#include "GameStrings.h"
 #include "StringPool.h"
+#include "UiMenus.h"
 #include "Values.h"
 #include "game/Services.h"
 
