@@ -253,6 +253,37 @@ def help_lists_everything(out, err):
     return problems
 
 
+def manual_commands():
+    """(name, arguments) of every scenario command, from the manual's table (held to the usage text)."""
+    return readme_entries("## Scenario language")
+
+
+def help_command_prints_each_commands_text(out, err):
+    """help COMMAND prints, for every command, its usage row with the summary, then a longer text of
+    its own; the commands' blocks come in the order asked, and no two texts are the same. Inside
+    repeat it prints nothing: the repeat's own line comes last."""
+    blocks, problems = [], []
+    if not out or not out[-1].startswith("repeat: 2 runs"):
+        return ["help COMMAND inside repeat printed more than the repeat's line"]
+    for line in out[:-1]:
+        if line.startswith("  ") and blocks:
+            blocks[-1][1].append(line.strip())
+        else:
+            blocks.append((line, []))
+    expected = manual_commands()
+    if len(blocks) != len(expected):
+        return [f"help COMMAND printed {len(blocks)} blocks for {len(expected)} commands"]
+    for (name, arguments), (head, body) in zip(expected, blocks):
+        if not head.startswith(" ".join(filter(None, [name, arguments])) + ": ") or len(head) < len(name) + 10:
+            problems.append(f"help {name} begins {head!r}")
+        if not body:
+            problems.append(f"help {name} printed no longer text")
+    texts = [" ".join(body) for _, body in blocks]
+    problems += [f"help {expected[i][0]} printed the text of another command"
+                 for i, text in enumerate(texts) if texts.index(text) != i]
+    return problems
+
+
 def complains_twice_of_loading_again(out, err):
     count = err.count("sfse: the plug-ins are already loaded")
     return [] if count == 2 else [f"{count} complaints of loading again, expected 2"]
@@ -511,6 +542,13 @@ CASES = {
         stderr=["host: error: unknown option --recevier; did you mean --receiver?"], exit=2),
     "help_lists_the_commands_the_event_names_and_the_options": dict(
         scenario="help\nrepeat 2 help\n", check=help_lists_everything),
+    # Each command's longer text lives with its type; repeat keeps it quiet like help alone.
+    "help_command_prints_each_commands_longer_text": dict(
+        scenario="".join(f"help {name}\n" for name, _ in manual_commands()) + "repeat 2 help load\n",
+        check=help_command_prints_each_commands_text, no_stderr=["error"]),
+    "help_of_an_unknown_command_gets_the_nearest_name": dict(
+        scenario="help lod\n", stdout=[],
+        stderr=["s.txt:1: error: help: no command \"lod\"; did you mean load?"], exit=2),
     "quit_ends_a_scenario_file": dict(
         scenario="leaks\nquit\nbogus\n", stdout=["leaks: game strings 0, GFx values 0, managed strings 0"]),
     "quit_ends_piped_input": dict(

@@ -8,6 +8,7 @@
 
 #include "Door.h"
 #include "Recording.h"
+#include "ServiceAddress.h"
 #include "StringPool.h"
 #include "game/Services.h"
 #include "hostgame/ConsoleSyntax.h"
@@ -278,7 +279,7 @@ void RunConsoleLine(Inside& a_inside, const char* a_line, bool a_typed) KESTROVA
 
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services)
 {
-    const auto address = [](auto a_pointer) { return reinterpret_cast<std::uintptr_t>(a_pointer); };
+    const auto address = AddressOf;
     a_services.push_back({game::ids::ExecuteConsoleCommand, "ExecuteConsoleCommand",
                           address(&ExecuteConsoleCommandService)});
     a_services.push_back({game::ids::ConsoleObject, "ConsoleObject", address(&g_consoleGlobal)});

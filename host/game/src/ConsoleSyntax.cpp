@@ -1,5 +1,7 @@
 #include "hostgame/ConsoleSyntax.h"
 
+#include "hostbase/AsciiCase.h"
+
 namespace hostgame {
 namespace {
 
@@ -14,24 +16,11 @@ std::string_view SkipBlanks(std::string_view a_text) noexcept
     return a_text.substr(i);
 }
 
-char LowerAscii(char a_c) noexcept
-{
-    return (a_c >= 'A' && a_c <= 'Z') ? static_cast<char>(a_c - 'A' + 'a') : a_c;
-}
-
 }  // namespace
 
 bool EqualsIgnoringCase(std::string_view a_a, std::string_view a_b) noexcept
 {
-    if (a_a.size() != a_b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a_a.size(); ++i) {
-        if (LowerAscii(a_a[i]) != LowerAscii(a_b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return hostbase::EqualsIgnoringAsciiCase(a_a, a_b);
 }
 
 CommandLine ParseCommandLine(std::string_view a_line)

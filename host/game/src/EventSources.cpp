@@ -7,6 +7,7 @@
 #include "Door.h"
 #include "MsObjectModel.h"
 #include "Recording.h"
+#include "ServiceAddress.h"
 #include "StringPool.h"
 #include "game/Services.h"
 #include "hostgame/EventNames.h"
@@ -172,7 +173,7 @@ void RegisterEventSinkService(void* a_source, void* a_sink) noexcept
 
 void AppendEventServices(std::vector<ServiceAddress>& a_services)
 {
-    const auto address = [](auto a_pointer) { return reinterpret_cast<std::uintptr_t>(a_pointer); };
+    const auto address = AddressOf;
     a_services.push_back({game::ids::RegisterEventSink, "RegisterEventSink", address(&RegisterEventSinkService)});
     const std::array<void* (*)(), kAccessorSourceCount> accessors{
         &SourceAccessor<0>, &SourceAccessor<1>, &SourceAccessor<2>,  &SourceAccessor<3>,

@@ -8,7 +8,6 @@
 
 #include "Door.h"
 #include "GuardedPages.h"
-#include "EventSources.h"
 #include "GameFaults.h"
 #include "Recording.h"
 #include "Values.h"
@@ -239,60 +238,7 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
     std::uint32_t type = 0;
     Value::Payload payload{.object = nullptr};
     HandedOutValue handed{this, m_showing, nullptr, false};
-    switch (stored.value.kind) {
-    case VariableKind::kString: {
-        const std::string& text = stored.value.text;
-        auto* characters = static_cast<char*>(m_values.Take(text.size() + 1, &ValueCharactersPart));
-        std::memcpy(characters, text.data(), text.size());  // the block is zeroed: terminated
-        type = static_cast<std::uint32_t>(Value::Kind::kString);
-        payload.string = characters;
-        handed.storage = characters;
-        break;
-    }
-    case VariableKind::kManaged: {
-        const std::string& text = stored.value.text;
-        void* block = m_values.Take(sizeof(Value::StringNode) + text.size() + 1, &ManagedStringPart);
-        char* characters = static_cast<char*>(block) + sizeof(Value::StringNode);
-        std::memcpy(characters, text.data(), text.size());
-        type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
-        payload.node = new (block) Value::StringNode{characters};
-        handed.storage = block;
-        handed.managed = true;
-        break;
-    }
-    case VariableKind::kWideString: {
-        const std::size_t bytes = (stored.wide.size() + 1) * sizeof(wchar_t);
-        auto* characters = static_cast<wchar_t*>(m_values.Take(bytes, &ValueCharactersPart));
-        std::memcpy(characters, stored.wide.c_str(), bytes);
-        type = static_cast<std::uint32_t>(Value::Kind::kStringW);
-        payload.wideString = characters;
-        handed.storage = characters;
-        break;
-    }
-    case VariableKind::kBoolean:
-        type = static_cast<std::uint32_t>(Value::Kind::kBoolean);
-        payload.boolean = stored.value.boolean;
-        break;
-    case VariableKind::kInt:
-        type = static_cast<std::uint32_t>(Value::Kind::kInt);
-        payload.int32 = stored.value.int32;
-        break;
-    case VariableKind::kUInt:
-        type = static_cast<std::uint32_t>(Value::Kind::kUInt);
-        payload.uint32 = stored.value.uint32;
-        break;
-    case VariableKind::kNumber:
-        type = static_cast<std::uint32_t>(Value::Kind::kNumber);
-        payload.number = stored.value.number;
-        break;
-    case VariableKind::kObject:
-        type = static_cast<std::uint32_t>(Value::Kind::kObject);
-        payload.object = &m_live->objectStandIn;
-        break;
-    case VariableKind::kUndefined:
-        type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
-        break;
-    }
+    Fill(stored, type, payload, handed);
     try {
         values.outstanding[a_value] = handed;
     } catch (...) {
@@ -309,6 +255,65 @@ bool HostMenu::GetVariable(Inside& a_inside, Value* a_value, const char* a_path)
         ++values.counters.managedStrings;
     }
     return true;
+}
+
+void HostMenu::Fill(const StoredVariable& a_stored, std::uint32_t& a_type, Value::Payload& a_payload,
+                    HandedOutValue& a_handed)
+{
+    switch (a_stored.value.kind) {
+    case VariableKind::kString: {
+        const std::string& text = a_stored.value.text;
+        auto* characters = static_cast<char*>(m_values.Take(text.size() + 1, &ValueCharactersPart));
+        std::memcpy(characters, text.data(), text.size());  // the block is zeroed: terminated
+        a_type = static_cast<std::uint32_t>(Value::Kind::kString);
+        a_payload.string = characters;
+        a_handed.storage = characters;
+        break;
+    }
+    case VariableKind::kManaged: {
+        const std::string& text = a_stored.value.text;
+        void* block = m_values.Take(sizeof(Value::StringNode) + text.size() + 1, &ManagedStringPart);
+        char* characters = static_cast<char*>(block) + sizeof(Value::StringNode);
+        std::memcpy(characters, text.data(), text.size());
+        a_type = static_cast<std::uint32_t>(Value::Kind::kString) | Value::kManagedBit;
+        a_payload.node = new (block) Value::StringNode{characters};
+        a_handed.storage = block;
+        a_handed.managed = true;
+        break;
+    }
+    case VariableKind::kWideString: {
+        const std::size_t bytes = (a_stored.wide.size() + 1) * sizeof(wchar_t);
+        auto* characters = static_cast<wchar_t*>(m_values.Take(bytes, &ValueCharactersPart));
+        std::memcpy(characters, a_stored.wide.c_str(), bytes);
+        a_type = static_cast<std::uint32_t>(Value::Kind::kStringW);
+        a_payload.wideString = characters;
+        a_handed.storage = characters;
+        break;
+    }
+    case VariableKind::kBoolean:
+        a_type = static_cast<std::uint32_t>(Value::Kind::kBoolean);
+        a_payload.boolean = a_stored.value.boolean;
+        break;
+    case VariableKind::kInt:
+        a_type = static_cast<std::uint32_t>(Value::Kind::kInt);
+        a_payload.int32 = a_stored.value.int32;
+        break;
+    case VariableKind::kUInt:
+        a_type = static_cast<std::uint32_t>(Value::Kind::kUInt);
+        a_payload.uint32 = a_stored.value.uint32;
+        break;
+    case VariableKind::kNumber:
+        a_type = static_cast<std::uint32_t>(Value::Kind::kNumber);
+        a_payload.number = a_stored.value.number;
+        break;
+    case VariableKind::kObject:
+        a_type = static_cast<std::uint32_t>(Value::Kind::kObject);
+        a_payload.object = &m_live->objectStandIn;
+        break;
+    case VariableKind::kUndefined:
+        a_type = static_cast<std::uint32_t>(Value::Kind::kUndefined);
+        break;
+    }
 }
 
 MenuChange::MenuChange(Inside& a_inside, HostMenu& a_menu) : m_inside(a_inside), m_menu(a_menu) { Begin(); }
@@ -334,22 +339,6 @@ HostMenu& MenuState::Named(std::string_view a_name)
         found = menus.emplace(std::string(a_name), std::make_unique<HostMenu>(std::string(a_name), keepObjects)).first;
     }
     return *found->second;
-}
-
-std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
-{
-    return Door("QueryMenuOpen called", std::uint8_t{0}, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) -> std::uint8_t {
-        if (a_ui != UiObject()) {
-            a_inside.Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
-            return 0;
-        }
-        if (!a_menuName || !a_menuName->data) {
-            return 0;
-        }
-        const auto& menus = a_inside.Menus().menus;
-        const auto found = menus.find(std::string_view(a_menuName->data));
-        return found != menus.end() && found->second->open ? 1 : 0;
-    });
 }
 
 }  // namespace hostgame::detail

@@ -25,6 +25,7 @@ namespace hostgame::detail {
 
 class HostMenu;
 class Inside;
+struct HandedOutValue;
 
 // A menu as the game's compiler lays it out: what a plug-in reads of an RE::IMenu, then the
 // stand-in's own word.
@@ -106,6 +107,11 @@ public:
 private:
     void ApplyMovieState() noexcept;
 
+    // Puts what a_stored refers to on this showing's pages and gives the value's type word and
+    // payload; a_handed (this showing's, unfilled) learns the block it took, if any.
+    void Fill(const StoredVariable& a_stored, std::uint32_t& a_type, RE::Scaleform::GFx::Value::Payload& a_payload,
+              HandedOutValue& a_handed);
+
     std::string m_name;
     bool m_keepObjects;
     MovieState m_movieState = MovieState::kMovieWithRoot;
@@ -145,8 +151,5 @@ private:
     Inside& m_inside;
     HostMenu& m_menu;
 };
-
-// QueryMenuOpen: whether the named menu of the current world is open.
-std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept;
 
 }  // namespace hostgame::detail

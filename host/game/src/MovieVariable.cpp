@@ -41,72 +41,63 @@ std::optional<Integer> ReadWholeInteger(std::string_view a_text)
     return value;
 }
 
+// A variable of a_kind with every field at its default.
+MovieVariable OfKind(VariableKind a_kind)
+{
+    MovieVariable variable;
+    variable.kind = a_kind;
+    return variable;
+}
+
+// A variable of a_kind whose one field Field holds a_value.
+template <auto Field, class Value>
+MovieVariable Holding(VariableKind a_kind, const Value& a_value)
+{
+    MovieVariable variable = OfKind(a_kind);
+    variable.*Field = a_value;
+    return variable;
+}
+
 }  // namespace
 
 MovieVariable MovieVariable::String(std::string_view a_text)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kString;
-    v.text = a_text;
-    return v;
+    return Holding<&MovieVariable::text>(VariableKind::kString, a_text);
 }
 
 MovieVariable MovieVariable::Managed(std::string_view a_text)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kManaged;
-    v.text = a_text;
-    return v;
+    return Holding<&MovieVariable::text>(VariableKind::kManaged, a_text);
 }
 
 MovieVariable MovieVariable::WideString(std::string_view a_utf8)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kWideString;
-    v.text = a_utf8;
-    return v;
+    return Holding<&MovieVariable::text>(VariableKind::kWideString, a_utf8);
 }
 
 MovieVariable MovieVariable::Boolean(bool a_value)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kBoolean;
-    v.boolean = a_value;
-    return v;
+    return Holding<&MovieVariable::boolean>(VariableKind::kBoolean, a_value);
 }
 
 MovieVariable MovieVariable::Int(std::int32_t a_value)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kInt;
-    v.int32 = a_value;
-    return v;
+    return Holding<&MovieVariable::int32>(VariableKind::kInt, a_value);
 }
 
 MovieVariable MovieVariable::UInt(std::uint32_t a_value)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kUInt;
-    v.uint32 = a_value;
-    return v;
+    return Holding<&MovieVariable::uint32>(VariableKind::kUInt, a_value);
 }
 
 MovieVariable MovieVariable::Number(double a_value)
 {
-    MovieVariable v;
-    v.kind = VariableKind::kNumber;
-    v.number = a_value;
-    return v;
+    return Holding<&MovieVariable::number>(VariableKind::kNumber, a_value);
 }
 
-MovieVariable MovieVariable::Object()
-{
-    MovieVariable v;
-    v.kind = VariableKind::kObject;
-    return v;
-}
+MovieVariable MovieVariable::Object() { return OfKind(VariableKind::kObject); }
 
-MovieVariable MovieVariable::Undefined() { return MovieVariable{}; }
+MovieVariable MovieVariable::Undefined() { return OfKind(VariableKind::kUndefined); }
 
 std::optional<VariableKind> ParseVariableKind(std::string_view a_word) noexcept
 {

@@ -1,10 +1,8 @@
 #pragma once
-// The game's string pool and the game-string services.
+// The game's string pool: the texts of game strings, command names and event names. Outlives
+// every world (GameStrings.h: the services that hand its texts to plug-ins).
 
-#include <cstdint>
 #include <string_view>
-
-#include "RE/Menus.h"
 
 namespace hostgame::detail {
 
@@ -14,12 +12,5 @@ const char* PoolText(std::string_view a_text);
 
 // Whether a_text is the very pointer the pool handed out for its text.
 bool IsPoolText(const char* a_text);
-
-// MakeGameString: fills a zeroed a_string with the pooled a_text; counted until released.
-RE::GameString* MakeGameStringService(RE::GameString* a_string, const char* a_text,
-                                      std::uint32_t a_flags) noexcept;
-
-// ReleaseGameString: empties a_string; an empty handle names nothing to give back.
-void ReleaseGameStringService(RE::GameString* a_string) noexcept;
 
 }  // namespace hostgame::detail

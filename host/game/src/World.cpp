@@ -13,7 +13,10 @@
 #include "HostMenu.h"
 #include "MsObjectModel.h"
 #include "Recording.h"
+#include "ServiceAddress.h"
+#include "GameStrings.h"
 #include "StringPool.h"
+#include "UiMenus.h"
 #include "Values.h"
 #include "game/Services.h"
 
@@ -329,7 +332,7 @@ void DestroyWorld() noexcept { g_world.reset(); }
 std::span<const ServiceAddress> ServiceAddresses()
 {
     static const std::vector<ServiceAddress> services = [] {
-        const auto address = [](auto a_pointer) { return reinterpret_cast<std::uintptr_t>(a_pointer); };
+        const auto address = detail::AddressOf;
         std::vector<ServiceAddress> list{
             {game::ids::GameUI, "GameUI", address(&detail::g_uiGlobal)},
             {game::ids::MakeGameString, "MakeGameString", address(&detail::MakeGameStringService)},

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "hostbase/AsciiCase.h"
+
 namespace hostreceiver {
 namespace {
 
-char Lower(char a_c) noexcept
-{
-    return (a_c >= 'A' && a_c <= 'Z') ? static_cast<char>(a_c - 'A' + 'a') : a_c;
-}
+using hostbase::LowerAscii;
 
 bool EndsInAfterSeparator(std::string_view a_name, std::string_view a_word) noexcept
 {
@@ -40,8 +39,7 @@ std::string Digits(std::string_view a_name)
 
 bool SameName(std::string_view a_a, std::string_view a_b) noexcept
 {
-    return std::equal(a_a.begin(), a_a.end(), a_b.begin(), a_b.end(),
-                      [](char a_x, char a_y) { return Lower(a_x) == Lower(a_y); });
+    return hostbase::EqualsIgnoringAsciiCase(a_a, a_b);
 }
 
 std::size_t EditDistance(std::string_view a_from, std::string_view a_to)
@@ -56,10 +54,10 @@ std::size_t EditDistance(std::string_view a_from, std::string_view a_to)
     for (std::size_t i = 1; i <= a_from.size(); ++i) {
         current[0] = i;
         for (std::size_t j = 1; j < width; ++j) {
-            const bool same = Lower(a_from[i - 1]) == Lower(a_to[j - 1]);
+            const bool same = LowerAscii(a_from[i - 1]) == LowerAscii(a_to[j - 1]);
             current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
-            if (i > 1 && j > 1 && Lower(a_from[i - 1]) == Lower(a_to[j - 2]) &&
-                Lower(a_from[i - 2]) == Lower(a_to[j - 1])) {
+            if (i > 1 && j > 1 && LowerAscii(a_from[i - 1]) == LowerAscii(a_to[j - 2]) &&
+                LowerAscii(a_from[i - 2]) == LowerAscii(a_to[j - 1])) {
                 current[j] = std::min(current[j], beforePrevious[j - 2] + 1);
             }
         }

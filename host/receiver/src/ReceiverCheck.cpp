@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hostbase/AsciiCase.h"
 #include "hostreceiver/NearestName.h"
 
 namespace hostreceiver {
@@ -12,7 +13,7 @@ std::string LowerCase(std::string_view a_text)
 {
     std::string lower(a_text);
     for (char& c : lower) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        c = hostbase::LowerAscii(c);
     }
     return lower;
 }

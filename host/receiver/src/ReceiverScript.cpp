@@ -1,6 +1,7 @@
 #include "hostreceiver/ReceiverScript.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "hostreceiver/NearestName.h"
@@ -22,91 +23,135 @@ struct Stripped {
     std::size_t errorLine = 0;
 };
 
+// Gathers the logical lines: each physical line with the blanks at its end trimmed, joined to the
+// next where it ends with a backslash.
+class LineJoiner {
+public:
+    // Where a character of physical line a_line goes: a new logical line starts there unless one
+    // is under way.
+    void At(std::size_t a_line)
+    {
+        if (m_current.empty() && !m_continued) {
+            m_start = a_line;
+        }
+    }
+
+    void Append(std::string_view a_text) { m_current += a_text; }
+
+    // The physical line ends.
+    void EndLine()
+    {
+        std::size_t end = m_current.size();
+        while (end > 0 && IsBlank(m_current[end - 1])) {
+            --end;
+        }
+        m_current.resize(end);
+        if (!m_current.empty() && m_current.back() == '\\') {
+            m_current.back() = ' ';
+            m_continued = true;
+            return;
+        }
+        m_continued = false;
+        m_lines.push_back({std::move(m_current), m_start});
+        m_current.clear();
+    }
+
+    // The source ends: every logical line, a last one still continued included.
+    std::vector<LogicalLine> Finish() &&
+    {
+        EndLine();
+        if (m_continued) {
+            m_lines.push_back({std::move(m_current), m_start});
+        }
+        return std::move(m_lines);
+    }
+
+private:
+    std::vector<LogicalLine> m_lines;
+    std::string m_current;
+    std::size_t m_start = 1;
+    bool m_continued = false;
+};
+
+// The index of the closing quote of the string that opens at a_open, on the same line; nothing
+// when the line ends first.
+std::optional<std::size_t> StringClose(std::string_view a_source, std::size_t a_open)
+{
+    std::size_t end = a_open + 1;
+    while (end < a_source.size() && a_source[end] != '"' && a_source[end] != '\n') {
+        end += (a_source[end] == '\\' && end + 1 < a_source.size()) ? 2 : 1;
+    }
+    if (end >= a_source.size() || a_source[end] != '"') {
+        return std::nullopt;
+    }
+    return end;
+}
+
+// The index past the block comment that opens at a_open with a_opener and closes with a_closer,
+// with the lines it spans added to a_line; nothing when it is not closed.
+std::optional<std::size_t> BlockCommentEnd(std::string_view a_source, std::size_t a_open, std::string_view a_opener,
+                                           std::string_view a_closer, std::size_t& a_line)
+{
+    const std::size_t close = a_source.find(a_closer, a_open + a_opener.size());
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    a_line += static_cast<std::size_t>(std::count(a_source.begin() + a_open, a_source.begin() + close, '\n'));
+    return close + a_closer.size();
+}
+
 // Removes comments (keeping strings intact) and joins continued lines.
 Stripped StripComments(std::string_view a_source)
 {
     Stripped result;
-    std::string current;
+    LineJoiner joiner;
     std::size_t line = 1;
-    std::size_t currentStart = 1;
-    bool continued = false;
-
-    auto endLine = [&] {
-        std::size_t end = current.size();
-        while (end > 0 && IsBlank(current[end - 1])) {
-            --end;
-        }
-        current.resize(end);
-        if (!current.empty() && current.back() == '\\') {
-            current.back() = ' ';
-            continued = true;
-            return;
-        }
-        continued = false;
-        result.lines.push_back({std::move(current), currentStart});
-        current.clear();
+    const auto fail = [&](std::string a_error) {
+        result.error = std::move(a_error);
+        result.errorLine = line;
+        return result;
     };
-
+    // A block comment stands for one blank: ;/ ... /; and the { ... } documentation comment.
+    const auto skipBlock = [&](std::size_t& a_i, std::string_view a_opener, std::string_view a_closer) {
+        const auto end = BlockCommentEnd(a_source, a_i, a_opener, a_closer, line);
+        if (end) {
+            joiner.Append(" ");
+            a_i = *end;
+        }
+        return end.has_value();
+    };
     std::size_t i = 0;
     while (i < a_source.size()) {
         const char c = a_source[i];
-        if (current.empty() && !continued) {
-            currentStart = line;
-        }
+        joiner.At(line);
         if (c == '\n') {
-            endLine();
+            joiner.EndLine();
             ++line;
             ++i;
         } else if (c == '"') {
             // A string: copied as it is, up to its closing quote on the same line.
-            std::size_t end = i + 1;
-            while (end < a_source.size() && a_source[end] != '"' && a_source[end] != '\n') {
-                end += (a_source[end] == '\\' && end + 1 < a_source.size()) ? 2 : 1;
+            const auto close = StringClose(a_source, i);
+            if (!close) {
+                return fail("a string is not closed on its line");
             }
-            if (end >= a_source.size() || a_source[end] != '"') {
-                result.error = "a string is not closed on its line";
-                result.errorLine = line;
-                return result;
-            }
-            current.append(a_source.substr(i, end - i + 1));
-            i = end + 1;
+            joiner.Append(a_source.substr(i, *close - i + 1));
+            i = *close + 1;
         } else if (c == ';' && i + 1 < a_source.size() && a_source[i + 1] == '/') {
-            const std::size_t close = a_source.find("/;", i + 2);
-            if (close == std::string_view::npos) {
-                result.error = "a ;/ block comment is not closed";
-                result.errorLine = line;
-                return result;
+            if (!skipBlock(i, ";/", "/;")) {
+                return fail("a ;/ block comment is not closed");
             }
-            for (std::size_t k = i; k < close; ++k) {
-                line += a_source[k] == '\n' ? 1 : 0;
-            }
-            current += ' ';
-            i = close + 2;
         } else if (c == ';') {
-            while (i < a_source.size() && a_source[i] != '\n') {
-                ++i;
-            }
+            i = std::min(a_source.find('\n', i), a_source.size());
         } else if (c == '{') {
-            const std::size_t close = a_source.find('}', i + 1);
-            if (close == std::string_view::npos) {
-                result.error = "a { documentation comment is not closed";
-                result.errorLine = line;
-                return result;
+            if (!skipBlock(i, "{", "}")) {
+                return fail("a { documentation comment is not closed");
             }
-            for (std::size_t k = i; k < close; ++k) {
-                line += a_source[k] == '\n' ? 1 : 0;
-            }
-            current += ' ';
-            i = close + 1;
         } else {
-            current += c;
+            joiner.Append(std::string_view(&a_source[i], 1));
             ++i;
         }
     }
-    endLine();
-    if (continued) {
-        result.lines.push_back({std::move(current), currentStart});
-    }
+    result.lines = std::move(joiner).Finish();
     return result;
 }
 
@@ -242,6 +287,81 @@ Declaration ReadDeclaration(const std::vector<std::string_view>& a_tokens, std::
     return result;
 }
 
+// Why a script is refused, and the line to mend.
+struct Refusal {
+    std::string error;
+    std::size_t line;
+};
+
+// Reads one logical line into a_script: the ScriptName line, a declaration, or a statement of
+// a_body, the function or event whose End line is still to come.
+std::optional<Refusal> ReadScriptLine(ReceiverScript& a_script, std::optional<OpenBody>& a_body,
+                                      const LogicalLine& a_logical)
+{
+    const std::vector<std::string_view> tokens = Tokens(a_logical.text);
+    if (tokens.empty()) {
+        return std::nullopt;
+    }
+    const bool isScriptName = SameName(tokens[0], "scriptname");
+    if (a_script.scriptNameLine == 0 && !isScriptName) {
+        return Refusal{"expected the ScriptName line first (\"ScriptName NAME\"), found \"" +
+                           std::string(tokens[0]) + "\"",
+                       a_logical.line};
+    }
+    if (a_body) {
+        const std::string_view end = a_body->kind == BodyKind::kFunction ? "EndFunction" : "EndEvent";
+        if (SameName(tokens[0], end)) {
+            a_body.reset();
+        } else if (StartsBlock(tokens) || SameName(tokens[0], "endfunction") || SameName(tokens[0], "endevent")) {
+            return Refusal{a_body->What() + " has no " + std::string(end) + ": expected " + std::string(end) +
+                               " before line " + std::to_string(a_logical.line),
+                           a_body->line};
+        }
+        return std::nullopt;  // a statement of the body
+    }
+    if (isScriptName) {
+        if (a_script.scriptNameLine != 0) {
+            return Refusal{"a second ScriptName line (the first is line " +
+                               std::to_string(a_script.scriptNameLine) + ")",
+                           a_logical.line};
+        }
+        if (tokens.size() < 2) {
+            return Refusal{"ScriptName without a name", a_logical.line};
+        }
+        a_script.scriptName = std::string(tokens[1]);
+        a_script.scriptNameLine = a_logical.line;
+        return std::nullopt;
+    }
+    if (SameName(tokens[0], "endfunction") || SameName(tokens[0], "endevent")) {
+        return Refusal{std::string(tokens[0]) + " without a " +
+                           (SameName(tokens[0], "endfunction") ? "Function" : "Event") + " before it",
+                       a_logical.line};
+    }
+    // "Function" first, or after a return type; "Event" first.
+    const bool isEvent = SameName(tokens[0], "event");
+    std::size_t keyword = 0;
+    if (isEvent || SameName(tokens[0], "function")) {
+        keyword = 0;
+    } else if (tokens.size() > 1 && SameName(tokens[1], "function")) {
+        keyword = 1;
+    } else {
+        return std::nullopt;
+    }
+    Declaration declaration = ReadDeclaration(tokens, keyword, isEvent ? "Event" : "Function");
+    if (!declaration.error.empty()) {
+        return Refusal{std::move(declaration.error), a_logical.line};
+    }
+    declaration.function.line = a_logical.line;
+    if (!declaration.function.native) {
+        a_body = OpenBody{isEvent ? BodyKind::kEvent : BodyKind::kFunction, declaration.function.name,
+                          a_logical.line};
+    }
+    if (!isEvent) {
+        a_script.functions.push_back(std::move(declaration.function));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const DeclaredFunction* ReceiverScript::Find(std::string_view a_name) const noexcept
@@ -274,69 +394,11 @@ ParsedReceiver ParseReceiverScript(std::string_view a_source)
     }
 
     ReceiverScript script;
-    std::size_t& scriptNameLine = script.scriptNameLine;
+    const std::size_t& scriptNameLine = script.scriptNameLine;
     std::optional<OpenBody> body;  // the function or event whose End line is still to come
     for (const LogicalLine& logical : stripped.lines) {
-        const std::vector<std::string_view> tokens = Tokens(logical.text);
-        if (tokens.empty()) {
-            continue;
-        }
-        const bool isScriptName = SameName(tokens[0], "scriptname");
-        if (scriptNameLine == 0 && !isScriptName) {
-            return refuse("expected the ScriptName line first (\"ScriptName NAME\"), found \"" +
-                              std::string(tokens[0]) + "\"",
-                          logical.line);
-        }
-        if (body) {
-            const std::string_view end = body->kind == BodyKind::kFunction ? "EndFunction" : "EndEvent";
-            if (SameName(tokens[0], end)) {
-                body.reset();
-            } else if (StartsBlock(tokens) || SameName(tokens[0], "endfunction") || SameName(tokens[0], "endevent")) {
-                return refuse(body->What() + " has no " + std::string(end) + ": expected " + std::string(end) +
-                                  " before line " + std::to_string(logical.line),
-                              body->line);
-            }
-            continue;  // a statement of the body
-        }
-        if (isScriptName) {
-            if (scriptNameLine != 0) {
-                return refuse("a second ScriptName line (the first is line " + std::to_string(scriptNameLine) +
-                                  ")",
-                              logical.line);
-            }
-            if (tokens.size() < 2) {
-                return refuse("ScriptName without a name", logical.line);
-            }
-            script.scriptName = std::string(tokens[1]);
-            scriptNameLine = logical.line;
-            continue;
-        }
-        if (SameName(tokens[0], "endfunction") || SameName(tokens[0], "endevent")) {
-            return refuse(std::string(tokens[0]) + " without a " +
-                              (SameName(tokens[0], "endfunction") ? "Function" : "Event") + " before it",
-                          logical.line);
-        }
-        // "Function" first, or after a return type; "Event" first.
-        const bool isEvent = SameName(tokens[0], "event");
-        std::size_t keyword = 0;
-        if (isEvent || SameName(tokens[0], "function")) {
-            keyword = 0;
-        } else if (tokens.size() > 1 && SameName(tokens[1], "function")) {
-            keyword = 1;
-        } else {
-            continue;
-        }
-        Declaration declaration = ReadDeclaration(tokens, keyword, isEvent ? "Event" : "Function");
-        if (!declaration.error.empty()) {
-            return refuse(std::move(declaration.error), logical.line);
-        }
-        declaration.function.line = logical.line;
-        if (!declaration.function.native) {
-            body = OpenBody{isEvent ? BodyKind::kEvent : BodyKind::kFunction, declaration.function.name,
-                            logical.line};
-        }
-        if (!isEvent) {
-            script.functions.push_back(std::move(declaration.function));
+        if (std::optional<Refusal> refusal = ReadScriptLine(script, body, logical)) {
+            return refuse(std::move(refusal->error), refusal->line);
         }
     }
     if (scriptNameLine == 0) {

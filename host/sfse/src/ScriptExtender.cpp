@@ -205,6 +205,32 @@ void* AllocateNothing(SFSE::PluginHandle, std::size_t) { return nullptr; }
 void IgnoreTask(void*) {}
 bool RefusePapyrusRegistration(void*) { return false; }
 
+// Why a plug-in's version record rules it out for a_runtimeVersion of the game; empty when it fits.
+std::string VersionRecordRefusal(const SFSEPluginVersionData& a_record, std::uint32_t a_runtimeVersion)
+{
+    if (a_record.dataVersion != SFSEPluginVersionData::kVersion) {
+        return "its version record has data version " + std::to_string(a_record.dataVersion) + ", not 1";
+    }
+    std::string listed;
+    bool compatible = false;
+    for (const std::uint32_t version : a_record.compatibleVersions) {
+        if (version == 0) {
+            break;
+        }
+        listed += (listed.empty() ? "" : ", ") + VersionText(version);
+        compatible = compatible || version == a_runtimeVersion;
+    }
+    if (!compatible) {
+        return "it supports game version " + (listed.empty() ? std::string("(none)") : listed) +
+               ", not the running " + VersionText(a_runtimeVersion);
+    }
+    if (a_record.seVersionRequired > kHostSfseVersion) {
+        return "it needs script extender " + VersionText(a_record.seVersionRequired) + ", this is " +
+               VersionText(kHostSfseVersion);
+    }
+    return {};
+}
+
 }  // namespace
 
 void ScriptExtender::State::LoadOne(const std::filesystem::path& a_path, std::vector<LoadedPlugin>& a_loaded)
@@ -244,27 +270,8 @@ void ScriptExtender::State::LoadOne(const std::filesystem::path& a_path, std::ve
         skip("it exports no SFSEPlugin_Version record");
         return;
     }
-    if (record->dataVersion != SFSEPluginVersionData::kVersion) {
-        skip("its version record has data version " + std::to_string(record->dataVersion) + ", not 1");
-        return;
-    }
-    std::string listed;
-    bool compatible = false;
-    for (const std::uint32_t version : record->compatibleVersions) {
-        if (version == 0) {
-            break;
-        }
-        listed += (listed.empty() ? "" : ", ") + VersionText(version);
-        compatible = compatible || version == options.runtimeVersion;
-    }
-    if (!compatible) {
-        skip("it supports game version " + (listed.empty() ? std::string("(none)") : listed) +
-             ", not the running " + VersionText(options.runtimeVersion));
-        return;
-    }
-    if (record->seVersionRequired > kHostSfseVersion) {
-        skip("it needs script extender " + VersionText(record->seVersionRequired) + ", this is " +
-             VersionText(kHostSfseVersion));
+    if (const std::string refusal = VersionRecordRefusal(*record, options.runtimeVersion); !refusal.empty()) {
+        skip(refusal);
         return;
     }
     using LoadEntry = bool (*)(const SFSE::LoadInterface*);

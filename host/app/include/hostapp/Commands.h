@@ -2,10 +2,11 @@
 // Every scenario command, and the commands made of commands: repeat, on, together and end. Needs
 // no operating system (see hostapp/CommandKit.h).
 //
-// A new command is one type (in hostapp/commands/, or here when it holds other commands), one
-// alternative of Command below (its place in the usage text) and one row of the scenario table in
-// host/README.md, with its longer text there.
+// A new command is one type (in hostapp/commands/, or here when it holds other commands) with its
+// name, summary and longer text (kName, kDetails: help COMMAND prints them), one alternative of
+// Command below (its place in the usage text) and one row of the scenario table in host/README.md.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "hostapp/commands/MenuCommands.h"
 #include "hostapp/commands/PluginCommands.h"
 #include "hostapp/commands/ReportCommands.h"
+#include "hostreceiver/NearestName.h"
 
 namespace hostapp {
 
@@ -32,6 +34,10 @@ struct ScenarioLine;
 struct RepeatCommand {
     static constexpr CommandName kName{"repeat", "N COMMAND",
                                        "runs COMMAND N times quietly, then prints how long it took"};
+    static constexpr std::string_view kDetails =
+        "Prints nothing per run but one closing line: repeat: N runs in T ms (U us each). on T "
+        "repeat N C repeats on T; repeat N on T C runs each on T. A repeat cannot hold together "
+        "or end.";
     std::uint32_t count = 0;
     std::shared_ptr<const Command> repeated;  // never null
     static Parsed<RepeatCommand> Parse(std::string_view a_rest);
@@ -44,6 +50,10 @@ struct RepeatCommand {
 struct OnCommand {
     static constexpr CommandName kName{"on", "THREAD COMMAND",
                                        "runs COMMAND on a game thread (main, interface, scriptN) and waits for it"};
+    static constexpr std::string_view kDetails =
+        "THREAD is main (the scenario's), interface, or script / script1 to script16, each "
+        "started on first use and kept; COMMAND is any but together and end. on T repeat N C "
+        "repeats on T, repeat N on T C runs each on T (a repeat elsewhere cannot on main).";
     std::string thread;                      // "main", "interface" or "scriptN" (GameThreadName)
     std::shared_ptr<const Command> command;  // never null; never together, end or on
     static Parsed<OnCommand> Parse(std::string_view a_rest);
@@ -58,6 +68,11 @@ struct OnCommand {
 struct TogetherCommand {
     static constexpr CommandName kName{"together", "N",
                                        "the lines up to end start at once, each on its thread, for N rounds; waits for all"};
+    static constexpr std::string_view kDetails =
+        "The lines up to end run on their threads (on THREAD, else main), all started together; "
+        "each runs its lines N rounds, then together: N rounds on K threads in T ms. The first "
+        "failing line stops the others at their next round; a block holds no block and is not "
+        "repeated.";
     std::uint32_t rounds = 0;
     std::vector<ScenarioLine> body;  // gathered by the reader up to end; never a together or end
     static Parsed<TogetherCommand> Parse(std::string_view a_rest);
@@ -71,6 +86,8 @@ struct TogetherCommand {
 // end: closes a together block; the reader takes it, so one that runs has no block.
 struct EndCommand {
     static constexpr CommandName kName{"end", "", "closes a together block"};
+    static constexpr std::string_view kDetails =
+        "Closes the together block above it; an end without together is an error at its line.";
     static Parsed<EndCommand> Parse(std::string_view a_rest) { return ParseBare<EndCommand>(a_rest); }
     template <class Stage>
     Outcome Run(Stage&) const
@@ -148,6 +165,42 @@ std::optional<std::string> GameThreadName(std::string_view a_word);
 // "; did you mean script1?" for a misspelt thread word: the nearest word GameThreadName takes, or
 // empty.
 std::string GameThreadHint(std::string_view a_word);
+
+// A command's name, arguments and summary, with its longer text.
+struct CommandHelp {
+    CommandName name;
+    std::string_view details;
+};
+
+template <class... Kinds>
+constexpr std::array<CommandHelp, sizeof...(Kinds)> HelpOf(const std::variant<Kinds...>*)
+{
+    return {CommandHelp{Kinds::kName, Kinds::kDetails}...};
+}
+
+// Every command's help, in the order of CommandKinds.
+inline constexpr auto kCommandHelp = HelpOf(static_cast<const CommandKinds*>(nullptr));
+
+// What help COMMAND prints: the command as the usage shows it with its summary, then its longer
+// text, wrapped within 100 columns and indented by two. Null a_help is not allowed.
+inline std::string CommandHelpText(const CommandHelp& a_help)
+{
+    static constexpr std::size_t kWidth = 100;
+    std::string text(a_help.name.name);
+    if (!a_help.name.arguments.empty()) {
+        text += " " + std::string(a_help.name.arguments);
+    }
+    text += ": " + std::string(a_help.name.summary) + "\n";
+    std::string line;
+    for (const std::string_view word : Words(a_help.details)) {
+        if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "  " : " ") + std::string(word);
+    }
+    return line.empty() ? text : text + line + "\n";
+}
 
 // --- the parses and runs that need Command whole ---------------------------------------------------
 
@@ -248,6 +301,45 @@ inline Parsed<TogetherCommand> TogetherCommand::Parse(std::string_view a_rest)
     TogetherCommand command;
     command.rounds = *rounds;
     return Made(std::move(command));
+}
+
+inline Parsed<HelpCommand> HelpCommand::Parse(std::string_view a_rest)
+{
+    const auto words = Words(a_rest);
+    if (words.empty()) {
+        return Made(HelpCommand{});
+    }
+    if (words.size() > 1) {
+        return Refused<HelpCommand>("help takes one command name at the most");
+    }
+    std::vector<std::string_view> names;
+    for (const CommandHelp& help : kCommandHelp) {
+        if (help.name.name == words[0]) {
+            return Made(HelpCommand{std::string(words[0])});
+        }
+        names.push_back(help.name.name);
+    }
+    const std::string hint = hostreceiver::DidYouMean(words[0], names);
+    return Refused<HelpCommand>("help: no command \"" + std::string(words[0]) + "\"" +
+                                (hint.empty() ? "" : "; " + hint));
+}
+
+template <class Stage>
+Outcome HelpCommand::Run(Stage& a_stage) const
+{
+    if (a_stage.Quiet()) {
+        return {};
+    }
+    if (command.empty()) {
+        a_stage.Print(HelpText(a_stage.World().EventNames()));
+        return {};
+    }
+    for (const CommandHelp& help : kCommandHelp) {
+        if (help.name.name == command) {
+            a_stage.Print(CommandHelpText(help));
+        }
+    }
+    return {};
 }
 
 }  // namespace hostapp

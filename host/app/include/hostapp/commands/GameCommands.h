@@ -17,6 +17,11 @@ namespace hostapp {
 // event NAME: one event to its sinks in registration order, until one answers stop.
 struct EventCommand {
     static constexpr CommandName kName{"event", "NAME", "delivers one star map event or SaveLoadEvent to its sinks"};
+    static constexpr std::string_view kDetails =
+        "NAME is a star map event named as its type without the namespace "
+        "(StarMapMenu_OnCancel, ...) or SaveLoadEvent, delivered to its sinks in registration "
+        "order until one answers stop. An event that reaches no sink is noted at its line with "
+        "what would register one.";
     std::string name;
     static Parsed<EventCommand> Parse(std::string_view a_rest)
     {
@@ -47,6 +52,9 @@ struct EventCommand {
 // console LINE: the console runs LINE as if typed.
 struct ConsoleCommand {
     static constexpr CommandName kName{"console", "LINE", "the console runs LINE as if typed"};
+    static constexpr std::string_view kDetails =
+        "LINE is a command name, then its parameter: the next word, or a \"quoted\" text that "
+        "may hold blanks (at most 255 bytes).";
     std::string line;
     static Parsed<ConsoleCommand> Parse(std::string_view a_rest)
     {
@@ -68,6 +76,9 @@ struct ConsoleCommand {
 struct CopyCommand {
     static constexpr CommandName kName{"copy", "FROM TO",
                                        "replaces the file TO with a copy of FROM, whole (paths below the game folder)"};
+    static constexpr std::string_view kDetails =
+        "A copy beside TO, renamed over it, so a reader sees the old file or the new one; paths "
+        "relative to the game folder (copy b.ini Data\\SFSE\\Plugins\\Kestrova.ini).";
     std::string from;
     std::string to;
     static Parsed<CopyCommand> Parse(std::string_view a_rest)
@@ -90,6 +101,12 @@ struct FaultCommand {
     static constexpr CommandName kName{
         "fault", "SITE KIND",
         "from now on the game raises KIND (av, cxx, off) at SITE (getvariable, release), caught above the plug-in"};
+    static constexpr std::string_view kDetails =
+        "SITE getvariable (a movie root's variable query, before it fills the value) or release "
+        "(a GFx value's release, after the movie took the value back); KIND av (a real read of "
+        "an inaccessible page), cxx (a throw of Microsoft's C++ runtime, exception code "
+        "0xE06D7363) or off. The game raises it at every call, inside the plug-in's call that "
+        "reached it, and catches it above the plug-in.";
     hostgame::FaultSite site = hostgame::FaultSite::kGetVariable;
     hostgame::FaultKind kind = hostgame::FaultKind::kNone;
     static Parsed<FaultCommand> Parse(std::string_view a_rest)
@@ -133,6 +150,10 @@ struct FaultCommand {
 struct NewConsoleCommand {
     static constexpr CommandName kName{"newconsole", "",
                                        "the game replaces its console object; lines sent to the old one are refused"};
+    static constexpr std::string_view kDetails =
+        "The console global holds a new object from then on; a plug-in's line run on an earlier "
+        "one is refused (game: error: ExecuteConsoleCommand: 0x... is not the console object "
+        "(it was, before the game replaced it)).";
     static Parsed<NewConsoleCommand> Parse(std::string_view a_rest) { return ParseBare<NewConsoleCommand>(a_rest); }
     template <class Stage>
     Outcome Run(Stage& a_stage) const

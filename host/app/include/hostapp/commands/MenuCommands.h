@@ -18,6 +18,10 @@ namespace hostapp {
 struct ShowCommand {
     static constexpr CommandName kName{"show", "MENU",
                                        "MENU comes up: menu callbacks, then marked open, then its opening event"};
+    static constexpr std::string_view kDetails =
+        "The menu callbacks run, then MENU is marked open, then its MenuOpenCloseEvent "
+        "(opening) reaches the sinks. MENU is made on first mention; a show or hide while "
+        "another thread shows or hides MENU waits for it.";
     std::string menu;
     static Parsed<ShowCommand> Parse(std::string_view a_rest) { return ParseOneMenu<ShowCommand>(a_rest); }
     template <class Stage>
@@ -32,6 +36,10 @@ struct ShowCommand {
 // hide MENU: the game sends its closing event and marks it closed.
 struct HideCommand {
     static constexpr CommandName kName{"hide", "MENU", "MENU's closing event, then marked closed"};
+    static constexpr std::string_view kDetails =
+        "MENU's MenuOpenCloseEvent (closing) reaches the sinks, then MENU is marked closed and, "
+        "unless --keep-menus, its object, movie and root are freed: a plug-in that uses them, "
+        "or a value its movie handed out, after that faults (exit code 4).";
     std::string menu;
     static Parsed<HideCommand> Parse(std::string_view a_rest) { return ParseOneMenu<HideCommand>(a_rest); }
     template <class Stage>
@@ -48,6 +56,10 @@ struct HideCommand {
 struct VarCommand {
     static constexpr CommandName kName{"var", "MENU PATH KIND VALUE",
                                        "sets a variable of MENU's movie (KIND: string, managed, wstring, bool, ...)"};
+    static constexpr std::string_view kDetails =
+        "KIND string, managed, wstring (UTF-8), bool (true, false), int, uint (32-bit), number "
+        "(finite), object or undefined; VALUE the rest of the line after one blank. It carries "
+        "over to MENU's next object.";
     std::string menu;
     std::string path;
     hostgame::MovieVariable value;
@@ -86,6 +98,10 @@ struct VarCommand {
 // unset MENU PATH: removes the variable; a path the scenario never set gets a note.
 struct UnsetCommand {
     static constexpr CommandName kName{"unset", "MENU PATH", "removes a variable of MENU's movie"};
+    static constexpr std::string_view kDetails =
+        "Reading the variable then fails. A PATH the scenario never set gets a note with the "
+        "nearest one it set (FILE:LINE: note: unset: MENU has no variable PATH; did you mean "
+        "...?), and the run goes on.";
     std::string menu;
     std::string path;
     static Parsed<UnsetCommand> Parse(std::string_view a_rest)
@@ -112,6 +128,11 @@ struct UnsetCommand {
 struct FuelCommand {
     static constexpr CommandName kName{"fuel", "AMOUNT TEXT",
                                        "sets the star map's fuel meter: its amount and data texts (fuel 75 12.5 LY)"};
+    static constexpr std::string_view kDetails =
+        "As two var lines on GalaxyStarMapMenu would: the amount field (... "
+        "MeterAmount_mc.amount_tf.text) the string AMOUNT, one word, and the data field (... "
+        "Data_mc.text_tf.text) the rest of the line (fuel 75 12.5 LY); fuel n/a 30 LY has no "
+        "number.";
     std::vector<VarCommand> sets;  // the amount's, then the data's
     static Parsed<FuelCommand> Parse(std::string_view a_rest)
     {
@@ -145,6 +166,10 @@ struct MovieStateCommand {
     static constexpr CommandName kName = State == hostgame::MovieState::kNoMovie
                                              ? CommandName{"nomovie", "MENU", "MENU has no movie"}
                                              : CommandName{"noroot", "MENU", "MENU's movie has no root"};
+    static constexpr std::string_view kDetails =
+        State == hostgame::MovieState::kNoMovie
+            ? "MENU's object holds no movie from now on; it carries over to MENU's next object."
+            : "MENU's movie holds no ActionScript root from now on; it carries over to MENU's next object.";
     std::string menu;
     static Parsed<MovieStateCommand> Parse(std::string_view a_rest)
     {

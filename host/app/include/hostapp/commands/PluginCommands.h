@@ -15,6 +15,9 @@ namespace hostapp {
 struct LoadCommand {
     static constexpr CommandName kName{
         "load", "", "the script extender loads the plug-ins and calls their SFSEPlugin_Load (once per run)"};
+    static constexpr std::string_view kDetails =
+        "Every DLL of Data\\SFSE\\Plugins (or the --plugin one) is loaded and its "
+        "SFSEPlugin_Load called, once per run. message 2 is post-data-load.";
     static Parsed<LoadCommand> Parse(std::string_view a_rest) { return ParseBare<LoadCommand>(a_rest); }
     template <class Stage>
     Outcome Run(Stage& a_stage) const
@@ -27,6 +30,8 @@ struct LoadCommand {
 struct MessageCommand {
     static constexpr CommandName kName{"message", "N",
                                        "the script extender sends a message of type N from \"SFSE\" to every listener"};
+    static constexpr std::string_view kDetails =
+        "N is the message type; every listener a plug-in registered for \"SFSE\" hears it.";
     std::uint32_t type = 0;
     static Parsed<MessageCommand> Parse(std::string_view a_rest)
     {
@@ -50,6 +55,9 @@ struct MessageCommand {
 // boot: load, then the message that the game's data is loaded.
 struct BootCommand {
     static constexpr CommandName kName{"boot", "", "load, then message 2"};
+    static constexpr std::string_view kDetails =
+        "The same as load followed by message 2 (post-data-load), where Kestrova registers its "
+        "sinks.";
     static Parsed<BootCommand> Parse(std::string_view a_rest) { return ParseBare<BootCommand>(a_rest); }
     template <class Stage>
     Outcome Run(Stage& a_stage) const

@@ -1,0 +1,28 @@
+#include "UiMenus.h"
+
+#include <string_view>
+
+#include "Door.h"
+#include "EventSources.h"
+#include "HostMenu.h"
+#include "Recording.h"
+
+namespace hostgame::detail {
+
+std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
+{
+    return Door("QueryMenuOpen called", std::uint8_t{0}, [&](Inside& a_inside) KESTROVA_REQUIRES(a_inside) -> std::uint8_t {
+        if (a_ui != UiObject()) {
+            a_inside.Complain("QueryMenuOpen: " + Hex(a_ui) + " is not the UI object");
+            return 0;
+        }
+        if (!a_menuName || !a_menuName->data) {
+            return 0;
+        }
+        const auto& menus = a_inside.Menus().menus;
+        const auto found = menus.find(std::string_view(a_menuName->data));
+        return found != menus.end() && found->second->open ? 1 : 0;
+    });
+}
+
+}  // namespace hostgame::detail
