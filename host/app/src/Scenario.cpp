@@ -79,7 +79,7 @@ constexpr OptionSpec kOptions[] = {
     {"--keep-menus", "", "menus keep their object for the whole run instead of being freed when closed",
      &Switch<&HostOptions::keepMenus>},
     {"--strict", "",
-     "with --receiver: fail the run unless a plug-in loaded and every console line and call fit (exit codes 5, 7-9)",
+     "with --receiver: fail the run unless a plug-in loaded and every console line and call fit (exit codes 5, 7-9, 11)",
      &Switch<&HostOptions::strict>},
     {"--list-events", "", "what Kestrova calls on its receiver script for each event, and the fuel meter's paths",
      &Switch<&HostOptions::listEvents>},
