@@ -718,6 +718,15 @@ CASES = {
                 "s.txt:7: note: the fuel meter's data text set here holds no number: Kestrova sends stof_exception "
                 "in its place (to KestrovaReceiverScript.OnExecuteRoute)"],
         no_stderr=["error", "s.txt:4:", "s.txt:5:", "s.txt:6:", ".psc:"]),
+    # A CGF line the scenario types carries its own words: its stof_exception is told at its own
+    # line, never at a line that set the fuel meter, which Kestrova did not read for it.
+    "a_typed_stof_exception_is_noted_at_its_own_line": dict(
+        scenario="show GalaxyStarMapMenu\nfuel 75 12.5 LY\n"
+                 "console CGF \"KestrovaReceiverScript.OnCancel\" stof_exception 12.5\n",
+        stderr=["s.txt:3: note: KestrovaReceiverScript.OnCancel gets stof_exception as argument 1: Kestrova sends it "
+                "for a fuel meter text that holds no number, and the game's CGF passes 0.0 for it to the Float "
+                "parameter"],
+        no_stderr=["s.txt:2:"]),
     # Kestrova lower-cases the word and compares it whole: a slip gets the two words it takes.
     "a_request_word_kestrova_does_not_take_gets_the_two_it_does": dict(
         scenario="console KestrovaRequestCallback fuelconsumptoin\nconsole kestrovarequestcallback MaxFuelRange\n"

@@ -96,13 +96,14 @@ void RecordPrinter::NoteNoNumber(const hostgame::PapyrusCall& a_call)
         return;
     }
     for (const std::size_t argument : hostreceiver::NoNumberArguments(a_call.arguments)) {
-        // An event passes the amount, then the data; the request the field its word reads.
+        // An event passes the amount, then the data; the request the field its word reads. A line
+        // the scenario typed carries its own words: no fuel meter text gave them.
         const hostreceiver::FuelMeterField* field = nullptr;
-        if (kestrova->iniKey.empty()) {
+        if (!a_call.typed && kestrova->iniKey.empty()) {
             const kestrova::MutexLock guard(m_lock);
             const auto found = m_requested.find(std::this_thread::get_id());
             field = found == m_requested.end() ? nullptr : found->second;
-        } else if (argument < 2) {
+        } else if (!a_call.typed && argument < 2) {
             field = argument == 0 ? &hostreceiver::kFuelAmount : &hostreceiver::kFuelData;
         }
         const std::string called = a_call.script + "." + a_call.function;
