@@ -191,12 +191,7 @@ ParsedLine ParseScenarioLine(std::string_view a_line)
     if (const CommandSpec* spec = FindCommand(name)) {
         return spec->parse(rest);
     }
-    std::vector<std::string_view> names;
-    for (const CommandSpec& spec : kCommands) {
-        names.push_back(spec.name);
-    }
-    const std::string hint = hostreceiver::DidYouMean(name, names);
-    return Refused<Command>("unknown command \"" + std::string(name) + "\"" + (hint.empty() ? "" : "; " + hint));
+    return Refused<Command>(NoCommandError("unknown command ", name));
 }
 
 bool EndsInput(std::string_view a_line) noexcept

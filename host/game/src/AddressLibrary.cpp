@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "AddressLibraryWriter.h"
-#include "hostgame/World.h"
+#include "Console.h"
+#include "EventSources.h"
+#include "GameStrings.h"
+#include "ServiceAddress.h"
+#include "UiObject.h"
+#include "game/Services.h"
 
 namespace hostgame {
 namespace {
@@ -87,6 +92,24 @@ std::vector<addresslib::Entry> BuildEntries(std::uintptr_t a_base)
 }
 
 }  // namespace
+
+std::span<const ServiceAddress> ServiceAddresses()
+{
+    static const std::vector<ServiceAddress> services = [] {
+        std::vector<ServiceAddress> list{
+            {game::ids::GameUI, "GameUI", detail::AddressOf(&detail::g_uiGlobal)},
+            {game::ids::MakeGameString, "MakeGameString", detail::AddressOf(&detail::MakeGameStringService)},
+            {game::ids::ReleaseGameString, "ReleaseGameString", detail::AddressOf(&detail::ReleaseGameStringService)},
+            {game::ids::QueryMenuOpen, "QueryMenuOpen", detail::AddressOf(&detail::QueryMenuOpenService)},
+        };
+        detail::AppendEventServices(list);
+        detail::AppendConsoleServices(list);
+        std::sort(list.begin(), list.end(),
+                  [](const ServiceAddress& a, const ServiceAddress& b) { return a.id < b.id; });
+        return list;
+    }();
+    return services;
+}
 
 std::uint64_t FillerOffset(std::uint64_t a_id) noexcept
 {

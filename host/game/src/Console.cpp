@@ -279,13 +279,12 @@ void RunConsoleLine(Inside& a_inside, const char* a_line, bool a_typed) KESTROVA
 
 void AppendConsoleServices(std::vector<ServiceAddress>& a_services)
 {
-    const auto address = AddressOf;
     a_services.push_back({game::ids::ExecuteConsoleCommand, "ExecuteConsoleCommand",
-                          address(&ExecuteConsoleCommandService)});
-    a_services.push_back({game::ids::ConsoleObject, "ConsoleObject", address(&g_consoleGlobal)});
-    a_services.push_back({game::ids::ConsoleCommandTable, "ConsoleCommandTable", address(&g_commandTable[0])});
-    a_services.push_back({game::ids::PrintToConsole, "PrintToConsole", address(&PrintToConsoleService)});
-    a_services.push_back({game::ids::ConsoleOutputObject, "ConsoleOutputObject", address(&g_consoleOutputGlobal)});
+                          AddressOf(&ExecuteConsoleCommandService)});
+    a_services.push_back({game::ids::ConsoleObject, "ConsoleObject", AddressOf(&g_consoleGlobal)});
+    a_services.push_back({game::ids::ConsoleCommandTable, "ConsoleCommandTable", AddressOf(&g_commandTable[0])});
+    a_services.push_back({game::ids::PrintToConsole, "PrintToConsole", AddressOf(&PrintToConsoleService)});
+    a_services.push_back({game::ids::ConsoleOutputObject, "ConsoleOutputObject", AddressOf(&g_consoleOutputGlobal)});
 }
 
 }  // namespace hostgame::detail

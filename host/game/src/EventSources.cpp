@@ -1,5 +1,6 @@
 #include "EventSources.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -8,16 +9,12 @@
 #include "MsObjectModel.h"
 #include "Recording.h"
 #include "ServiceAddress.h"
+#include "RE/Menus.h"
 #include "StringPool.h"
 #include "game/Services.h"
 #include "hostgame/EventNames.h"
 
 namespace hostgame::detail {
-
-HostUiObject g_uiObject{{}, {static_cast<std::uint32_t>(kMenuOpenCloseSourceIndex)}};
-RE::UI* g_uiGlobal = nullptr;
-
-RE::UI* UiObject() noexcept { return reinterpret_cast<RE::UI*>(&g_uiObject); }
 
 namespace {
 
@@ -173,15 +170,14 @@ void RegisterEventSinkService(void* a_source, void* a_sink) noexcept
 
 void AppendEventServices(std::vector<ServiceAddress>& a_services)
 {
-    const auto address = AddressOf;
-    a_services.push_back({game::ids::RegisterEventSink, "RegisterEventSink", address(&RegisterEventSinkService)});
+    a_services.push_back({game::ids::RegisterEventSink, "RegisterEventSink", AddressOf(&RegisterEventSinkService)});
     const std::array<void* (*)(), kAccessorSourceCount> accessors{
         &SourceAccessor<0>, &SourceAccessor<1>, &SourceAccessor<2>,  &SourceAccessor<3>,
         &SourceAccessor<4>, &SourceAccessor<5>, &SourceAccessor<6>,  &SourceAccessor<7>,
         &SourceAccessor<8>, &SourceAccessor<9>, &SourceAccessor<10>, &SourceAccessor<11>,
         &SourceAccessor<12>};
     for (std::size_t i = 0; i < kEventTypes.size(); ++i) {
-        a_services.push_back({kEventTypes[i].accessorId, kEventTypes[i].name, address(accessors[i])});
+        a_services.push_back({kEventTypes[i].accessorId, kEventTypes[i].name, AddressOf(accessors[i])});
     }
 }
 

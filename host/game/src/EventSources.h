@@ -1,16 +1,15 @@
 #pragma once
-// The game's event sources, the UI object that carries the menu open/close source, and the
+// The game's event sources (the accessors' and the UI object's menu open/close source) and the
 // delivery of events to the sinks plug-ins register.
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "RE/Menus.h"
+#include "UiObject.h"
 #include "diag/ThreadSafety.h"
 #include "hostgame/Records.h"
 
@@ -18,36 +17,12 @@ namespace hostgame::detail {
 
 class Inside;
 
-// A source as a plug-in holds it: an opaque address that the game maps back to its sink list.
-struct HostEventSource {
-    std::uint32_t index;
-};
-
-inline constexpr std::size_t kAccessorSourceCount = 13;  // twelve star map events, save/load
-inline constexpr std::size_t kMenuOpenCloseSourceIndex = kAccessorSourceCount;
-inline constexpr std::size_t kSourceCount = kAccessorSourceCount + 1;
-
-// The UI object. Only its menu open/close source is reached from outside, at the offset the
-// plug-in's declaration of the UI gives; the words before it stand for the game's own members.
-struct HostUiObject {
-    std::uint64_t gameMembers[3];
-    HostEventSource menuOpenCloseSource;
-};
-static_assert(offsetof(HostUiObject, menuOpenCloseSource) == RE::UI::kMenuOpenCloseSourceOffset);
-
 // The events' part of a world: the plug-in sink objects by source (reached only through their
 // Microsoft vtables), and every registration in call order.
 struct EventState {
     std::array<std::vector<void*>, kSourceCount> sinks;
     std::vector<SinkRegistration> registrations;
 };
-
-// The UI object and the global that holds it (null with WorldOptions::noUi). Static: every world
-// shares their addresses.
-extern HostUiObject g_uiObject;
-extern RE::UI* g_uiGlobal;
-
-[[nodiscard]] RE::UI* UiObject() noexcept;
 
 // The names of the sources an accessor serves ("StarMapMenu_OnCancel", ..., "SaveLoadEvent").
 [[nodiscard]] std::span<const std::string_view> AccessorEventNames() noexcept;

@@ -1,6 +1,5 @@
 #include "hostgame/World.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -13,12 +12,9 @@
 #include "HostMenu.h"
 #include "MsObjectModel.h"
 #include "Recording.h"
-#include "ServiceAddress.h"
-#include "GameStrings.h"
 #include "StringPool.h"
-#include "UiMenus.h"
+#include "UiObject.h"
 #include "Values.h"
-#include "game/Services.h"
 
 namespace hostgame {
 
@@ -328,24 +324,5 @@ World& CreateWorld(const WorldOptions& a_options)
 World* CurrentWorld() noexcept { return g_world.get(); }
 
 void DestroyWorld() noexcept { g_world.reset(); }
-
-std::span<const ServiceAddress> ServiceAddresses()
-{
-    static const std::vector<ServiceAddress> services = [] {
-        const auto address = detail::AddressOf;
-        std::vector<ServiceAddress> list{
-            {game::ids::GameUI, "GameUI", address(&detail::g_uiGlobal)},
-            {game::ids::MakeGameString, "MakeGameString", address(&detail::MakeGameStringService)},
-            {game::ids::ReleaseGameString, "ReleaseGameString", address(&detail::ReleaseGameStringService)},
-            {game::ids::QueryMenuOpen, "QueryMenuOpen", address(&detail::QueryMenuOpenService)},
-        };
-        detail::AppendEventServices(list);
-        detail::AppendConsoleServices(list);
-        std::sort(list.begin(), list.end(),
-                  [](const ServiceAddress& a, const ServiceAddress& b) { return a.id < b.id; });
-        return list;
-    }();
-    return services;
-}
 
 }  // namespace hostgame

@@ -181,6 +181,18 @@ constexpr std::array<CommandHelp, sizeof...(Kinds)> HelpOf(const std::variant<Ki
 // Every command's help, in the order of CommandKinds.
 inline constexpr auto kCommandHelp = HelpOf(static_cast<const CommandKinds*>(nullptr));
 
+// The error for a_name, which names no command: a_lead, the name quoted, and the nearest command
+// when one is near ("unknown command "lod"; did you mean load?").
+inline std::string NoCommandError(std::string_view a_lead, std::string_view a_name)
+{
+    std::vector<std::string_view> names;
+    for (const CommandHelp& help : kCommandHelp) {
+        names.push_back(help.name.name);
+    }
+    const std::string hint = hostreceiver::DidYouMean(a_name, names);
+    return std::string(a_lead) + "\"" + std::string(a_name) + "\"" + (hint.empty() ? "" : "; " + hint);
+}
+
 // What help COMMAND prints: the command as the usage shows it with its summary, then its longer
 // text, wrapped within 100 columns and indented by two. Null a_help is not allowed.
 inline std::string CommandHelpText(const CommandHelp& a_help)
@@ -312,16 +324,12 @@ inline Parsed<HelpCommand> HelpCommand::Parse(std::string_view a_rest)
     if (words.size() > 1) {
         return Refused<HelpCommand>("help takes one command name at the most");
     }
-    std::vector<std::string_view> names;
     for (const CommandHelp& help : kCommandHelp) {
         if (help.name.name == words[0]) {
             return Made(HelpCommand{std::string(words[0])});
         }
-        names.push_back(help.name.name);
     }
-    const std::string hint = hostreceiver::DidYouMean(words[0], names);
-    return Refused<HelpCommand>("help: no command \"" + std::string(words[0]) + "\"" +
-                                (hint.empty() ? "" : "; " + hint));
+    return Refused<HelpCommand>(NoCommandError("help: no command ", words[0]));
 }
 
 template <class Stage>

@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "hostgame/Records.h"
+
 namespace hostgame {
+
+// Every identifier the game serves, ascending by identifier. The addresses are static: the
+// same for every world. Any thread.
+std::span<const ServiceAddress> ServiceAddresses();
 
 // Four parts: major, minor, patch, build.
 using GameVersion = std::array<std::uint16_t, 4>;

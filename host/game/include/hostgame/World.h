@@ -203,8 +203,4 @@ World* CurrentWorld() noexcept;
 // Ends the current world. Game functions called afterwards do nothing and complain on stderr.
 void DestroyWorld() noexcept;
 
-// Every identifier the game serves, ascending by identifier. The addresses are static: the
-// same for every world.
-std::span<const ServiceAddress> ServiceAddresses();
-
 }  // namespace hostgame

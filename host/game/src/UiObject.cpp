@@ -1,13 +1,17 @@
-#include "UiMenus.h"
+#include "UiObject.h"
 
 #include <string_view>
 
 #include "Door.h"
-#include "EventSources.h"
 #include "HostMenu.h"
 #include "Recording.h"
 
 namespace hostgame::detail {
+
+HostUiObject g_uiObject{{}, {static_cast<std::uint32_t>(kMenuOpenCloseSourceIndex)}};
+RE::UI* g_uiGlobal = nullptr;
+
+RE::UI* UiObject() noexcept { return reinterpret_cast<RE::UI*>(&g_uiObject); }
 
 std::uint8_t QueryMenuOpenService(RE::UI* a_ui, const RE::GameString* a_menuName) noexcept
 {
