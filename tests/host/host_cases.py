@@ -325,7 +325,9 @@ SINKS_RACE_ROUNDS = 40
 def sinks_reports_come_whole(out, err):
     """sinks and memory on the main thread while the interface thread's post-data-load message
     registers 28 sinks per round: every line is one the host prints, and each sinks report is the
-    registrations of one moment, numbered from 1 in the order the test plug-in made them."""
+    registrations of one moment, numbered from 1 in the order the test plug-in made them. How many
+    a report inside the block sees is the threads' scheduling (on two cores the main thread may end
+    its rounds before the first registration): the report after the block sees them all."""
     order = [name for name in SOURCES for _ in range(2)]
     forms = [r"sink: (\d+) (\w+) \(commands taken over: \d+\)",
              r"memory: private bytes \d+, committed private bytes \d+",
@@ -349,7 +351,7 @@ def sinks_reports_come_whole(out, err):
                 problems.append(f"line {number}: sink {index} is {sink.group(2)}, not {expected}")
             previous, largest = index, max(largest, index)
     memory = sum(line.startswith("memory: ") for line in out)
-    if not problems and (memory != SINKS_RACE_ROUNDS or largest < len(order) * (SINKS_RACE_ROUNDS - 1)):
+    if not problems and (memory != SINKS_RACE_ROUNDS or largest != len(order) * SINKS_RACE_ROUNDS):
         problems.append(f"{memory} memory reports and sinks reports of at most {largest} sinks")
     return problems[:10]
 
@@ -847,7 +849,7 @@ CASES = {
     # The reports copy under the world's lock: sinks walks the registrations while the interface
     # thread's post-data-load message adds to them, and each report comes out whole.
     "sinks_and_memory_reports_racing_post_data_load_come_out_whole": dict(
-        scenario=f"load\ntogether {SINKS_RACE_ROUNDS}\non interface message 2\nsinks\nmemory\nend\nleaks\n",
+        scenario=f"load\ntogether {SINKS_RACE_ROUNDS}\non interface message 2\nsinks\nmemory\nend\nsinks\nleaks\n",
         check=sinks_reports_come_whole, exit=0),
     # Three threads at once, each keeping a game string per round: the world counts every one.
     "together_runs_its_lines_on_their_threads_at_once_for_every_round": dict(
