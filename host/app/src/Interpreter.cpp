@@ -79,8 +79,9 @@ void Interpreter::NoteEvent(std::string_view a_name, std::size_t a_reached)
         m_saveLoadLine.store(m_notes.Line());
         m_saveLoadReached.store(a_reached);
         // Kestrova reads its settings at a save or load its sink hears, unless one of these menus
-        // is open.
-        if (a_reached != 0 && !m_world.IsMenuOpen("MainMenu") && !m_world.IsMenuOpen("PauseMenu")) {
+        // is open; only the receiver check needs to follow it.
+        if (m_printer.ChecksReceiver() && a_reached != 0 && !m_world.IsMenuOpen("MainMenu") &&
+            !m_world.IsMenuOpen("PauseMenu")) {
             std::string reason;
             m_printer.NoteReload(ReadWholeFile(SettingsFilePath(), reason));
         }

@@ -55,11 +55,12 @@ void RecordPrinter::ReportReceiverScript()
 void RecordPrinter::NoteReload(std::optional<std::string> a_text)
 {
     const std::string where = m_notes.Where();
+    const auto held = hostreceiver::ReadHeldSettings(a_text);
     std::vector<hostreceiver::ScriptFinding> findings;
     {
         const kestrova::MutexLock guard(m_lock);
         if (m_check) {
-            findings = m_check->Reloaded(hostreceiver::ReadHeldSettings(a_text), where);
+            findings = m_check->Reloaded(held, where);
         }
     }
     Tell(findings);
@@ -95,19 +96,26 @@ void RecordPrinter::NoteNoNumber(const hostgame::PapyrusCall& a_call)
     if (!kestrova) {
         return;
     }
-    for (const std::size_t argument : hostreceiver::NoNumberArguments(a_call.arguments)) {
-        // An event passes the amount, then the data; the request the field its word reads. A line
-        // the scenario typed carries its own words: no fuel meter text gave them.
-        const hostreceiver::FuelMeterField* field = nullptr;
-        if (!a_call.typed && kestrova->iniKey.empty()) {
-            const kestrova::MutexLock guard(m_lock);
-            const auto found = m_requested.find(std::this_thread::get_id());
-            field = found == m_requested.end() ? nullptr : found->second;
-        } else if (!a_call.typed && argument < 2) {
+    const std::vector<std::size_t> arguments = hostreceiver::NoNumberArguments(a_call.arguments);
+    if (arguments.empty()) {
+        return;
+    }
+    // The request passes the field its word reads.
+    const hostreceiver::FuelMeterField* requested = nullptr;
+    if (!a_call.typed && kestrova->iniKey.empty()) {
+        const kestrova::MutexLock guard(m_lock);
+        const auto found = m_requested.find(std::this_thread::get_id());
+        requested = found == m_requested.end() ? nullptr : found->second;
+    }
+    const std::string called = a_call.script + "." + a_call.function;
+    const std::string game = "the game's CGF passes 0.0 for it to the Float parameter";
+    for (const std::size_t argument : arguments) {
+        // An event passes the amount, then the data. A line the scenario typed carries its own
+        // words: no fuel meter text gave them.
+        const hostreceiver::FuelMeterField* field = requested;
+        if (!a_call.typed && !kestrova->iniKey.empty() && argument < 2) {
             field = argument == 0 ? &hostreceiver::kFuelAmount : &hostreceiver::kFuelData;
         }
-        const std::string called = a_call.script + "." + a_call.function;
-        const std::string game = "the game's CGF passes 0.0 for it to the Float parameter";
         const std::string setAt =
             field ? m_notes.WhereSet(std::string(hostreceiver::kStarMapMenu), std::string(field->path)) : std::string();
         if (!setAt.empty()) {

@@ -49,6 +49,9 @@ public:
     // sScriptName is not read yet. Any thread.
     void NoteSaveLoad() noexcept { m_saveLoadSent.store(true); }
 
+    // Whether calls are checked against a receiver script (--receiver). Any thread.
+    [[nodiscard]] bool ChecksReceiver() const noexcept { return m_receiver.has_value(); }
+
     // Kestrova reloaded its settings from a_text, the file's text (none: no file), at the calling
     // thread's line: the errors of the receiver script this makes due are told. Any thread.
     void NoteReload(std::optional<std::string> a_text) KESTROVA_EXCLUDES(m_lock);

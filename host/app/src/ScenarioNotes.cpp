@@ -78,18 +78,21 @@ void ScenarioNotes::NoteVariable(const std::string& a_menu, const std::string& a
     const kestrova::MutexLock guard(m_lock);
     const auto found = m_lines.find(std::this_thread::get_id());
     const std::size_t line = found == m_lines.end() ? 0 : found->second;
-    m_variables[a_menu].try_emplace(a_path, line);
-    m_setAt[{a_menu, a_path}] = line;
+    m_variables[a_menu].try_emplace(a_path, SetLines{line, line}).first->second.last = line;
 }
 
 std::string ScenarioNotes::WhereSet(const std::string& a_menu, const std::string& a_path)
 {
     const kestrova::MutexLock guard(m_lock);
-    const auto found = m_setAt.find({a_menu, a_path});
-    if (found == m_setAt.end() || found->second == 0) {
+    const auto menu = m_variables.find(a_menu);
+    if (menu == m_variables.end()) {
         return {};
     }
-    return m_scenarioName + ":" + std::to_string(found->second);
+    const auto found = menu->second.find(a_path);
+    if (found == menu->second.end() || found->second.last == 0) {
+        return {};
+    }
+    return m_scenarioName + ":" + std::to_string(found->second.last);
 }
 
 void ScenarioNotes::NoteUnset(const std::string& a_menu, const std::string& a_path)
@@ -98,7 +101,6 @@ void ScenarioNotes::NoteUnset(const std::string& a_menu, const std::string& a_pa
     {
         const kestrova::MutexLock guard(m_lock);
         auto& variables = m_variables[a_menu];
-        m_setAt.erase({a_menu, a_path});
         if (variables.erase(a_path) == 0) {
             std::vector<std::string_view> set;
             for (const auto& [path, line] : variables) {
@@ -126,13 +128,14 @@ void ScenarioNotes::NoteMissingRead(const std::string& a_menu, const std::string
         const kestrova::MutexLock guard(m_lock);
         std::vector<std::string_view> typos;  // set there, never read by Kestrova
         std::vector<std::string_view> meant;  // set there, read by Kestrova
-        if (const auto menu = m_variables.find(a_menu); menu != m_variables.end()) {
-            for (const auto& [path, line] : menu->second) {
+        const auto menu = m_variables.find(a_menu);
+        if (menu != m_variables.end()) {
+            for (const auto& [path, lines] : menu->second) {
                 (kestrovaReads(path) ? meant : typos).push_back(path);
             }
         }
         if (const auto typo = hostreceiver::NearestName(a_path, typos)) {
-            slipLine = m_variables.find(a_menu)->second.find(*typo)->second;
+            slipLine = menu->second.find(*typo)->second.first;
             slip = "var: Kestrova never reads " + a_menu + " " + std::string(*typo) + ", and a plug-in read " +
                    a_path + " there, which the menu lacks; did you mean " + a_path + "?";
         } else {

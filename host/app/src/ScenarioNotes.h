@@ -81,11 +81,15 @@ private:
     std::map<std::thread::id, std::size_t> m_lines KESTROVA_GUARDED_BY(m_lock);
     // The menus the scenario named (and the game's own), and the variables it set on each.
     Names m_menus KESTROVA_GUARDED_BY(m_lock){"GalaxyStarMapMenu", "MainMenu", "PauseMenu"};
-    // path -> the first line that set it (what a typo's note names)
-    std::map<std::string, std::map<std::string, std::size_t, std::less<>>, std::less<>> m_variables
+    // The lines that set a variable: the first (what a typo's note names) and the last (what a
+    // reading's note names).
+    struct SetLines {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    // menu -> path -> the lines that set it
+    std::map<std::string, std::map<std::string, SetLines, std::less<>>, std::less<>> m_variables
         KESTROVA_GUARDED_BY(m_lock);
-    // The line that last set each variable, by menu and path (what a reading's note names).
-    std::map<std::pair<std::string, std::string>, std::size_t> m_setAt KESTROVA_GUARDED_BY(m_lock);
     std::set<std::string, std::less<>> m_slips KESTROVA_GUARDED_BY(m_lock);  // the notes' texts
 };
 

@@ -9,7 +9,8 @@
 
 namespace hostapp {
 
-// What the receiver script is checked by: the failures --strict counts of it.
+// The receiver check's failures that --strict counts: of the script, of its calls, and of the
+// Kestrova.ini it was checked by.
 struct ReceiverCounts {
     std::size_t functions = 0;  // functions Kestrova calls that the script lacks or declares otherwise
     std::size_t names = 0;      // its ScriptName against its file's name and sScriptName

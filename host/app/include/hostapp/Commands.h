@@ -194,7 +194,7 @@ inline std::string NoCommandError(std::string_view a_lead, std::string_view a_na
 }
 
 // What help COMMAND prints: the command as the usage shows it with its summary, then its longer
-// text, wrapped within 100 columns and indented by two. Null a_help is not allowed.
+// text, wrapped within 100 columns and indented by two.
 inline std::string CommandHelpText(const CommandHelp& a_help)
 {
     static constexpr std::size_t kWidth = 100;
