@@ -121,8 +121,6 @@ std::size_t DeliverToSinks(Inside& a_inside, std::size_t a_source, std::string_v
 
 }  // namespace
 
-std::span<const std::string_view> AccessorEventNames() noexcept { return hostgame::kEventNames; }
-
 std::string_view SourceName(std::size_t a_index) noexcept
 {
     return a_index < kAccessorSourceCount ? kEventTypes[a_index].name : kMenuOpenCloseEventName;

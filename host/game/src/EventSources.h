@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +22,6 @@ struct EventState {
     std::array<std::vector<void*>, kSourceCount> sinks;
     std::vector<SinkRegistration> registrations;
 };
-
-// The names of the sources an accessor serves ("StarMapMenu_OnCancel", ..., "SaveLoadEvent").
-[[nodiscard]] std::span<const std::string_view> AccessorEventNames() noexcept;
 
 // The event name of a source index; "MenuOpenCloseEvent" for the UI object's source.
 [[nodiscard]] std::string_view SourceName(std::size_t a_index) noexcept;

@@ -12,9 +12,9 @@
 #include "HostMenu.h"
 #include "MsObjectModel.h"
 #include "Recording.h"
-#include "StringPool.h"
 #include "UiObject.h"
 #include "Values.h"
+#include "hostgame/EventNames.h"
 
 namespace hostgame {
 
@@ -196,7 +196,7 @@ void World::UnsetVariable(std::string_view a_menu, std::string_view a_path)
     });
 }
 
-std::span<const std::string_view> World::EventNames() noexcept { return detail::AccessorEventNames(); }
+std::span<const std::string_view> World::EventNames() noexcept { return kEventNames; }
 
 std::optional<std::size_t> World::DeliverEvent(std::string_view a_name)
 {
